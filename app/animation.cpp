@@ -1,0 +1,44 @@
+#include "app/animation.h"
+
+#include "cube/geometry.h"
+#include "cube/projection.h"
+#include "platform/console.h"
+#include "platform/graph.h"
+
+int16_t GraphDriver;
+int16_t GraphMode;
+const std::string DriverPath; // empty: the current directory
+int16_t ThetaCount, PhiCount;
+
+void AdvanceAngles() {
+  ThetaCount = ThetaCount + 1;
+  PhiCount = PhiCount + 1;
+  if (ThetaCount == CounterWrap)
+    ThetaCount = 0;
+  if (PhiCount == CounterWrap)
+    PhiCount = 0;
+  Theta = static_cast<Real>(AngleStep * ThetaCount);
+  Phi = static_cast<Real>(AngleStep * PhiCount);
+}
+
+void RunAnimation() {
+  GraphDriver = Detect;
+  InitGraph(GraphDriver, GraphMode, DriverPath);
+  ThetaCount = 0;
+  PhiCount = 0;
+  ScreenDistance = 1400;
+  do {
+    DrawCubeEdges(EraseColor);
+    HalfSize = 100;
+    EyeDistance = 1360;
+    AdvanceAngles();
+    SetCubeCorners();
+    BuildViewMatrix();
+    ProjectCorners();
+    SetViewPort(CubeViewport.X1, CubeViewport.Y1, CubeViewport.X2, CubeViewport.Y2,
+                CubeViewport.Clip);
+    DrawCubeEdges(CubeColor);
+    Delay(FrameDelay);
+  } while (!KeyPressed());
+  CloseGraph();
+}

@@ -1,0 +1,9 @@
+// The cube demonstration: a perspective wireframe cube, turned every ten seconds until a key.
+#include "app/animation.h"
+#include "platform/runtime.h"
+
+int main() {
+  StartRuntime();
+  RunAnimation();
+  Halt(0);
+}

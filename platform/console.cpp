@@ -1,0 +1,102 @@
+#include "platform/console.h"
+
+#include "platform/clock.h"
+#include "platform/display_adapter.h"
+#include "platform/graph.h"
+#include "platform/runtime.h"
+#include "platform/terminal.h"
+
+#include <csignal>
+#include <cstring>
+#include <ctime>
+#include <termios.h>
+#include <unistd.h>
+
+namespace {
+
+volatile sig_atomic_t BreakRecorded;  // read once, at exit
+volatile sig_atomic_t BreakKeystroke; // the keystroke a Ctrl-Break leaves, as the keyboard does
+struct sigaction SavedBreakHandler;
+bool BreakHandlerInstalled;
+
+void OnBreak(int) {
+  BreakRecorded = 1;
+  BreakKeystroke = 1;
+}
+
+void SleepFor(Millis Ms) {
+  timespec Time{static_cast<time_t>(Ms / 1000), static_cast<long>(Ms % 1000) * 1000000L};
+  nanosleep(&Time, nullptr);
+}
+
+// Waits up to Ms for the display, acting on an event that ends the program.
+void WaitForDisplay(Millis Ms) {
+  const DisplayAdapter *Display = ActiveDisplay();
+  if (!Display) {
+    SleepFor(Ms);
+    return;
+  }
+  switch (Display->Wait(static_cast<int>(Ms))) {
+  case DisplayEvent::None:
+    return;
+  case DisplayEvent::CloseRequested:
+    CloseGraph();
+    Halt(0);
+  case DisplayEvent::Lost:
+    CloseGraph();
+    ConsoleWrite("Display lost\n");
+    Halt(1);
+  }
+}
+
+} // namespace
+
+void StartConsole() {
+  TerminalFd();
+  struct sigaction Action {};
+  Action.sa_handler = OnBreak;
+  sigemptyset(&Action.sa_mask);
+  BreakHandlerInstalled = sigaction(SIGINT, &Action, &SavedBreakHandler) == 0;
+}
+
+void StopConsole() {
+  if (BreakHandlerInstalled)
+    sigaction(SIGINT, &SavedBreakHandler, nullptr);
+  BreakHandlerInstalled = false;
+}
+
+void ConsoleWrite(const char *Text) {
+  const unsigned long Length = strlen(Text);
+  if (TerminalFd() >= 0) {
+    TerminalWrite(Text, Length);
+    return;
+  }
+  while (write(STDERR_FILENO, Text, Length) < 0 && errno == EINTR) {
+  }
+}
+
+void Delay(uint16_t Ms) {
+  const Millis Deadline = ClockNow() + Ms;
+  if (const DisplayAdapter *Display = ActiveDisplay())
+    Display->Present();
+  for (Millis Now = ClockNow(); Now < Deadline; Now = ClockNow())
+    WaitForDisplay(Deadline - Now);
+}
+
+bool KeyPressed() {
+  if (BreakKeystroke)
+    return true;
+  if (const DisplayAdapter *Display = ActiveDisplay())
+    return Display->KeyWaiting();
+  return TerminalPendingInput() > 0;
+}
+
+bool HandleRecordedBreak() {
+  if (!BreakRecorded)
+    return false;
+  BreakKeystroke = 0;
+  if (TerminalFd() >= 0)
+    tcflush(TerminalFd(), TCIFLUSH);
+  ConsoleWrite("^C\n");
+  return true;
+}

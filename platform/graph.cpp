@@ -1,0 +1,146 @@
+#include "platform/graph.h"
+
+#include "platform/console.h"
+#include "platform/detection.h"
+#include "platform/display_adapter.h"
+#include "platform/framebuffer.h"
+#include "platform/runtime.h"
+
+#include <algorithm>
+#include <cstdlib>
+#include <utility>
+
+namespace {
+
+std::span<const DisplayAdapter *const> DetectionOrder = BuiltInAdapters();
+const DisplayAdapter *Active; // null: not initialised
+int16_t Result = grOk;
+
+ViewPortType ViewPort;
+int16_t Colour, BkColour, CpX, CpY;
+
+constexpr int16_t MaxColour = PaletteSize - 1;
+
+// Every drawing request needs graphics mode; without it the program cannot go on.
+void RequireGraphics() {
+  if (Active)
+    return;
+  ConsoleWrite("BGI Error: Graphics not initialized (use InitGraph)\n");
+  Halt(1);
+}
+
+void SetDefaults() {
+  ViewPort = {0, 0, static_cast<int16_t>(Screen.Width - 1), static_cast<int16_t>(Screen.Height - 1),
+              true};
+  BkColour = 0;
+  Colour = MaxColour;
+  CpX = CpY = 0;
+}
+
+// Bresenham's line from (X0, Y0) to (X1, Y1) in screen pixels, keeping only the pixels inside
+// the rectangle (Left, Top)..(Right, Bottom), which lies within the framebuffer.
+void PlotLine(int X0, int Y0, int X1, int Y1, int Left, int Top, int Right, int Bottom) {
+  const int Dx = std::abs(X1 - X0), Sx = X0 < X1 ? 1 : -1;
+  const int Dy = -std::abs(Y1 - Y0), Sy = Y0 < Y1 ? 1 : -1;
+  const uint8_t Pixel = static_cast<uint8_t>(Colour);
+  int Err = Dx + Dy;
+  for (;;) {
+    if (X0 >= Left && X0 <= Right && Y0 >= Top && Y0 <= Bottom)
+      Screen.At(X0, Y0) = Pixel;
+    if (X0 == X1 && Y0 == Y1)
+      return;
+    const int E2 = 2 * Err;
+    if (E2 >= Dy) {
+      Err += Dy;
+      X0 += Sx;
+    }
+    if (E2 <= Dx) {
+      Err += Dx;
+      Y0 += Sy;
+    }
+  }
+}
+
+} // namespace
+
+void SetDetectionOrder(std::span<const DisplayAdapter *const> Adapters) {
+  DetectionOrder = Adapters;
+}
+
+const DisplayAdapter *ActiveDisplay() { return Active; }
+
+void InitGraph(int16_t &GraphDriver, int16_t &GraphMode, const std::string & /*DriverPath*/) {
+  if (Active)
+    CloseGraph();
+  for (const DisplayAdapter *Adapter : DetectionOrder) {
+    if (GraphDriver != Detect && GraphDriver != Adapter->Driver)
+      continue;
+    // The framebuffer exists before the surface opens, so the adapter can size its own
+    // presentation buffers from it.
+    Screen.Width = Adapter->Width;
+    Screen.Height = Adapter->Height;
+    Screen.Pixels.assign(static_cast<size_t>(Screen.Width) * Screen.Height, 0);
+    Active = Adapter;
+    if (Adapter->Open()) {
+      GraphDriver = Adapter->Driver;
+      GraphMode = Adapter->Mode;
+      SetDefaults();
+      Result = grOk;
+      return;
+    }
+    Active = nullptr;
+  }
+  Screen = Framebuffer{};
+  GraphDriver = grNotDetected;
+  Result = grNotDetected;
+}
+
+void CloseGraph() {
+  if (!Active)
+    return;
+  Active->Close();
+  Active = nullptr;
+  Screen = Framebuffer{};
+}
+
+void SetViewPort(int16_t X1, int16_t Y1, int16_t X2, int16_t Y2, bool Clip) {
+  RequireGraphics();
+  if (X1 < 0 || Y1 < 0 || X1 > X2 || Y1 > Y2 || X2 >= Screen.Width || Y2 >= Screen.Height) {
+    Result = grError;
+    return;
+  }
+  ViewPort = {X1, Y1, X2, Y2, Clip};
+  CpX = CpY = 0;
+}
+
+void SetColor(int16_t NewColour) {
+  RequireGraphics();
+  if (NewColour < 0 || NewColour > MaxColour) {
+    Result = grError;
+    return;
+  }
+  Colour = NewColour;
+}
+
+void Line(int16_t X1, int16_t Y1, int16_t X2, int16_t Y2) {
+  RequireGraphics();
+  const ViewPortType &V = ViewPort;
+  const int Right = V.Clip ? V.X2 : Screen.Width - 1;
+  const int Bottom = V.Clip ? V.Y2 : Screen.Height - 1;
+  const int Left = V.Clip ? V.X1 : 0;
+  const int Top = V.Clip ? V.Y1 : 0;
+  PlotLine(V.X1 + X1, V.Y1 + Y1, V.X1 + X2, V.Y1 + Y2, Left, Top, Right, Bottom);
+}
+
+int16_t GraphResult() { return std::exchange(Result, grOk); }
+
+bool GraphicsActive() { return Active != nullptr; }
+ViewPortType GetViewSettings() { return ViewPort; }
+int16_t GetColor() { return Colour; }
+int16_t GetBkColor() { return BkColour; }
+int16_t GetMaxColor() { return MaxColour; }
+int16_t GetX() { return CpX; }
+int16_t GetY() { return CpY; }
+int16_t GetLineStyle() { return SolidLn; }
+int16_t GetLineThickness() { return NormWidth; }
+int16_t GetWriteMode() { return CopyPut; }

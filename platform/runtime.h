@@ -1,0 +1,13 @@
+// The run-time's start and exit steps.
+#pragma once
+
+// Starts the platform before the program's own code: the global variables are already zero
+// (static storage), the graphics kernel is not initialised, and the console services take over
+// the keyboard's Ctrl-Break. Also takes over the signals that end a process, so that a
+// terminating or crashing program first gives the display back.
+void StartRuntime();
+
+// The exit steps: closes standard input, then standard output (acting on a recorded
+// Ctrl-Break, which makes the exit code 255), gives back the signal handlers taken over at start
+// and ends the process with ExitCode.
+[[noreturn]] void Halt(int ExitCode);

@@ -1,0 +1,36 @@
+#!/usr/bin/env bash
+# Installs the Debian packages the build needs, builds cube, and runs it.
+# Sourced by test.sh for the same set-up.
+set -euo pipefail
+
+CUBE_ROOT=$(cd "$(dirname "${BASH_SOURCE[0]}")" && pwd)
+CUBE_BUILD="$CUBE_ROOT/build"
+BUILD_PACKAGES=(cmake make g++ pkg-config libgtest-dev libbenchmark-dev libsdl2-dev)
+
+# Installs those of the named Debian packages that are not installed yet.
+install_missing() {
+  local missing=()
+  for package in "$@"; do
+    dpkg-query -W -f='${Status}' "$package" 2>/dev/null | grep -q 'install ok installed' ||
+      missing+=("$package")
+  done
+  [ ${#missing[@]} -eq 0 ] && return 0
+  local sudo=()
+  [ "$(id -u)" -ne 0 ] && sudo=(sudo)
+  echo "Installing ${missing[*]}" >&2
+  "${sudo[@]}" apt-get update -qq >&2
+  DEBIAN_FRONTEND=noninteractive "${sudo[@]}" apt-get install -y -qq --no-install-recommends \
+    "${missing[@]}" >&2
+}
+
+# Configures and builds everything in build/.
+build_cube() {
+  install_missing "${BUILD_PACKAGES[@]}"
+  cmake -S "$CUBE_ROOT" -B "$CUBE_BUILD" -DCMAKE_BUILD_TYPE=RelWithDebInfo >&2
+  cmake --build "$CUBE_BUILD" --parallel "$(nproc)" >&2
+}
+
+if [ "${BASH_SOURCE[0]}" = "$0" ]; then
+  build_cube
+  exec "$CUBE_BUILD/cube"
+fi

@@ -1,0 +1,11 @@
+#!/usr/bin/env bash
+# Installs what the build and the tests need, builds cube, and runs the whole test suite.
+set -euo pipefail
+
+source "$(dirname "${BASH_SOURCE[0]}")/run.sh"
+
+# The end-to-end tests run the built program in real terminals and on a real X server.
+install_missing tmux
+build_cube
+cd "$CUBE_BUILD"
+ctest --output-on-failure --parallel "$(nproc)" --timeout 300

@@ -1,0 +1,3 @@
+#include "cube/geometry.h"
+#include <gtest/gtest.h>
+TEST(Geometry, Placeholder) { SUCCEED(); }
