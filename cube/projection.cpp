@@ -8,9 +8,18 @@ Real ScreenDistance;
 CornerNumber VertexIndex;
 
 const IndexedArray<Edge, 1, 12> CubeEdges = {{
-    {1, 2}, {2, 3}, {3, 4}, {4, 1}, // the face z = -HalfSize
-    {5, 6}, {6, 7}, {7, 8}, {8, 5}, // the face z = +HalfSize, same sense
-    {1, 5}, {2, 6}, {3, 7}, {4, 8}, // corner k to corner k + 4
+    {1, 2},
+    {2, 3},
+    {3, 4},
+    {4, 1}, // the face z = -HalfSize
+    {5, 6},
+    {6, 7},
+    {7, 8},
+    {8, 5}, // the face z = +HalfSize, same sense
+    {1, 5},
+    {2, 6},
+    {3, 7},
+    {4, 8}, // corner k to corner k + 4
 }};
 
 void ProjectCorners() {

@@ -9,8 +9,8 @@ struct Edge {
   CornerNumber From, To;
 };
 
-extern Real ScreenDistance;            // eye to projection plane, in pixels: 1400
-extern CornerNumber VertexIndex;       // loop variable of ProjectCorners
+extern Real ScreenDistance;                       // eye to projection plane, in pixels: 1400
+extern CornerNumber VertexIndex;                  // loop variable of ProjectCorners
 extern const IndexedArray<Edge, 1, 12> CubeEdges; // the edges, in drawing order and direction
 
 // Transforms each corner into eye coordinates and replaces ViewX, ViewY by its projection.

@@ -13,6 +13,10 @@ Millis (*CurrentClock)() = SteadyNow;
 
 } // namespace
 
-Millis ClockNow() { return CurrentClock(); }
+Millis ClockNow() {
+  return CurrentClock();
+}
 
-void UseClock(Millis (*Now)()) { CurrentClock = Now ? Now : SteadyNow; }
+void UseClock(Millis (*Now)()) {
+  CurrentClock = Now ? Now : SteadyNow;
+}

@@ -9,4 +9,6 @@ const DisplayAdapter *const Adapters[] = {&TerminalDisplay};
 
 } // namespace
 
-std::span<const DisplayAdapter *const> BuiltInAdapters() { return Adapters; }
+std::span<const DisplayAdapter *const> BuiltInAdapters() {
+  return Adapters;
+}

@@ -67,7 +67,9 @@ void SetDetectionOrder(std::span<const DisplayAdapter *const> Adapters) {
   DetectionOrder = Adapters;
 }
 
-const DisplayAdapter *ActiveDisplay() { return Active; }
+const DisplayAdapter *ActiveDisplay() {
+  return Active;
+}
 
 void InitGraph(int16_t &GraphDriver, int16_t &GraphMode, const std::string & /*DriverPath*/) {
   if (Active)
@@ -132,15 +134,37 @@ void Line(int16_t X1, int16_t Y1, int16_t X2, int16_t Y2) {
   PlotLine(V.X1 + X1, V.Y1 + Y1, V.X1 + X2, V.Y1 + Y2, Left, Top, Right, Bottom);
 }
 
-int16_t GraphResult() { return std::exchange(Result, grOk); }
+int16_t GraphResult() {
+  return std::exchange(Result, grOk);
+}
 
-bool GraphicsActive() { return Active != nullptr; }
-ViewPortType GetViewSettings() { return ViewPort; }
-int16_t GetColor() { return Colour; }
-int16_t GetBkColor() { return BkColour; }
-int16_t GetMaxColor() { return MaxColour; }
-int16_t GetX() { return CpX; }
-int16_t GetY() { return CpY; }
-int16_t GetLineStyle() { return SolidLn; }
-int16_t GetLineThickness() { return NormWidth; }
-int16_t GetWriteMode() { return CopyPut; }
+bool GraphicsActive() {
+  return Active != nullptr;
+}
+ViewPortType GetViewSettings() {
+  return ViewPort;
+}
+int16_t GetColor() {
+  return Colour;
+}
+int16_t GetBkColor() {
+  return BkColour;
+}
+int16_t GetMaxColor() {
+  return MaxColour;
+}
+int16_t GetX() {
+  return CpX;
+}
+int16_t GetY() {
+  return CpY;
+}
+int16_t GetLineStyle() {
+  return SolidLn;
+}
+int16_t GetLineThickness() {
+  return NormWidth;
+}
+int16_t GetWriteMode() {
+  return CopyPut;
+}

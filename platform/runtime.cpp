@@ -10,7 +10,8 @@
 namespace {
 
 // Signals whose usual action ends the process; each first gives the display back.
-constexpr int EndingSignals[] = {SIGTERM, SIGHUP, SIGQUIT, SIGSEGV, SIGBUS, SIGFPE, SIGILL, SIGABRT};
+constexpr int EndingSignals[] = {SIGTERM, SIGHUP, SIGQUIT, SIGSEGV,
+                                 SIGBUS,  SIGFPE, SIGILL,  SIGABRT};
 struct sigaction SavedActions[std::size(EndingSignals)];
 bool Installed;
 

@@ -30,7 +30,9 @@ void OnResize(int) {
   errno = SavedErrno;
 }
 
-void Send(const char *Text, size_t Length) { TerminalWrite(Text, Length); }
+void Send(const char *Text, size_t Length) {
+  TerminalWrite(Text, Length);
+}
 
 // Lays the picture out for the terminal's current size; the next presentation repaints.
 void LayOut() {
@@ -83,7 +85,9 @@ DisplayEvent Wait(int TimeoutMs) {
   return DisplayEvent::None;
 }
 
-bool KeyWaiting() { return TerminalPendingInput() > 0; }
+bool KeyWaiting() {
+  return TerminalPendingInput() > 0;
+}
 
 void Close() {
   sigaction(SIGWINCH, &SavedResizeHandler, nullptr);

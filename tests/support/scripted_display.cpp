@@ -1,0 +1,63 @@
+#include "tests/support/scripted_display.h"
+
+#include "platform/detection.h"
+
+ScriptedDisplay Script;
+
+namespace {
+
+DisplayAdapter Adapter;
+const DisplayAdapter *const Order[] = {&Adapter};
+
+Millis VirtualNow() {
+  return Script.Now;
+}
+
+bool Open() {
+  Script.Calls.push_back("Open");
+  return true;
+}
+
+void Present() {
+  Script.Calls.push_back("Present");
+  Script.PresentTimes.push_back(Script.Now);
+  Script.Presented.push_back(Screen);
+}
+
+DisplayEvent Wait(int TimeoutMs) {
+  Script.Calls.push_back("Wait");
+  if (Script.OnWait)
+    Script.OnWait(Script.Now);
+  Script.Now += TimeoutMs;
+  return DisplayEvent::None;
+}
+
+bool KeyWaiting() {
+  Script.Calls.push_back("KeyWaiting");
+  if (Script.KeyAfterPresents >= 0 &&
+      static_cast<int>(Script.Presented.size()) >= Script.KeyAfterPresents)
+    return true;
+  return Script.KeyAt >= 0 && Script.Now >= Script.KeyAt;
+}
+
+void Close() {
+  Script.Calls.push_back("Close");
+}
+
+void Restore() {}
+
+} // namespace
+
+void UseScriptedDisplay(int Width, int Height) {
+  Script = ScriptedDisplay{};
+  Script.Width = Width;
+  Script.Height = Height;
+  Adapter = {"scripted", 9, 2, Width, Height, Open, Present, Wait, KeyWaiting, Close, Restore};
+  SetDetectionOrder(Order);
+  UseClock(VirtualNow);
+}
+
+void StopScriptedDisplay() {
+  SetDetectionOrder(BuiltInAdapters());
+  UseClock(nullptr);
+}
