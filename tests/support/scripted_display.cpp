@@ -2,6 +2,8 @@
 
 #include "platform/detection.h"
 
+#include <algorithm>
+
 ScriptedDisplay Script;
 
 namespace {
@@ -28,7 +30,7 @@ DisplayEvent Wait(int TimeoutMs) {
   Script.Calls.push_back("Wait");
   if (Script.OnWait)
     Script.OnWait(Script.Now);
-  Script.Now += TimeoutMs;
+  Script.Now += Script.MaxWait >= 0 ? std::min<Millis>(TimeoutMs, Script.MaxWait) : TimeoutMs;
   return DisplayEvent::None;
 }
 

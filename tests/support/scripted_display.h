@@ -13,8 +13,9 @@
 
 struct ScriptedDisplay {
   int Width = 640, Height = 480;
-  Millis KeyAt = -1;                  // virtual time a keystroke arrives; -1: never
-  int KeyAfterPresents = -1;          // or: a keystroke waits once this many frames were shown
+  Millis KeyAt = -1;         // virtual time a keystroke arrives; -1: never
+  int KeyAfterPresents = -1; // or: a keystroke waits once this many frames were shown
+  Millis MaxWait = -1;       // the longest a wait lasts before the display wakes; -1: no limit
   std::function<void(Millis)> OnWait; // called as each wait begins, with the virtual time
 
   // Filled in while the program runs.

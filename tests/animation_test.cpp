@@ -1,0 +1,203 @@
+// The real frame loop on an in-memory display with a virtual clock and a scripted keyboard.
+#include "app/animation.h"
+
+#include "cube/geometry.h"
+#include "cube/projection.h"
+#include "platform/console.h"
+#include "platform/graph.h"
+#include "platform/runtime.h"
+#include "tests/support/scripted_display.h"
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <csignal>
+#include <cstdlib>
+#include <string>
+#include <unistd.h>
+#include <vector>
+
+namespace {
+
+// What the program's state is while a frame is on the screen.
+struct FrameState {
+  int16_t ThetaCount, PhiCount;
+  Real Theta, Phi, HalfSize, EyeDistance, ScreenDistance;
+  ViewPortType ViewPort;
+  int16_t Colour;
+};
+
+class FrameLoop : public ::testing::Test {
+protected:
+  void SetUp() override {
+    UseScriptedDisplay();
+    Script.OnWait = [this](Millis Now) {
+      if (Frames.empty() || Script.PresentTimes.back() == Now)
+        Frames.push_back({ThetaCount, PhiCount, Theta, Phi, HalfSize, EyeDistance, ScreenDistance,
+                          GetViewSettings(), GetColor()});
+      ASSERT_LT(Now, 10'000'000) << "the loop did not end";
+    };
+  }
+  void TearDown() override { StopScriptedDisplay(); }
+
+  std::vector<FrameState> Frames;
+};
+
+TEST_F(FrameLoop, KeyWaitingAtStartShowsOneFrameForTheWholePause) {
+  Script.KeyAt = 0;
+  RunAnimation();
+  EXPECT_EQ(Script.PresentTimes, std::vector<Millis>{0});
+  EXPECT_EQ(Script.Now, 10000);
+  EXPECT_EQ(Script.Calls,
+            (std::vector<std::string>{"Open", "Present", "Wait", "KeyWaiting", "Close"}));
+  EXPECT_FALSE(GraphicsActive());
+}
+
+TEST_F(FrameLoop, KeyIsNoticedOnlyWhenThePauseEnds) {
+  const struct {
+    Millis KeyAt;
+    size_t Frames;
+    Millis End;
+  } Cases[] = {
+      {1, 1, 10000}, {9999, 1, 10000}, {10000, 1, 10000}, {10001, 2, 20000}, {25000, 3, 30000}};
+  for (const auto &Case : Cases) {
+    UseScriptedDisplay();
+    Script.KeyAt = Case.KeyAt;
+    RunAnimation();
+    EXPECT_EQ(Script.Presented.size(), Case.Frames) << "key at " << Case.KeyAt;
+    EXPECT_EQ(Script.Now, Case.End) << "key at " << Case.KeyAt;
+  }
+}
+
+TEST_F(FrameLoop, EachFrameIsDrawnThenShownForTenSeconds) {
+  Script.KeyAfterPresents = 3;
+  RunAnimation();
+  EXPECT_EQ(Script.PresentTimes, (std::vector<Millis>{0, 10000, 20000}));
+  ASSERT_EQ(Frames.size(), 3u);
+  for (const FrameState &F : Frames) {
+    EXPECT_EQ(F.HalfSize, 100);
+    EXPECT_EQ(F.EyeDistance, 1360);
+    EXPECT_EQ(F.ScreenDistance, 1400);
+    EXPECT_EQ(F.Colour, CubeColor);
+    EXPECT_EQ(F.ViewPort.X1, 250);
+    EXPECT_EQ(F.ViewPort.Y1, 200);
+    EXPECT_EQ(F.ViewPort.X2, 350);
+    EXPECT_EQ(F.ViewPort.Y2, 300);
+    EXPECT_FALSE(F.ViewPort.Clip);
+  }
+}
+
+TEST_F(FrameLoop, AnglesAdvanceOneStepAFrameAndWrapAtNinety) {
+  Script.KeyAfterPresents = 181;
+  RunAnimation();
+  ASSERT_EQ(Frames.size(), 181u);
+  for (size_t I = 0; I < Frames.size(); ++I) {
+    const int Frame = static_cast<int>(I) + 1;
+    EXPECT_EQ(Frames[I].ThetaCount, Frame % 90) << "frame " << Frame;
+    EXPECT_EQ(Frames[I].PhiCount, Frames[I].ThetaCount);
+    EXPECT_EQ(Frames[I].Theta, 100.0 * (Frame % 90));
+    EXPECT_EQ(Frames[I].Phi, Frames[I].Theta);
+  }
+  EXPECT_EQ(Frames[0].Theta, 100);
+  EXPECT_EQ(Frames[88].Theta, 8900);
+  EXPECT_EQ(Frames[89].Theta, 0);
+  EXPECT_EQ(Frames[90].Theta, 100);
+}
+
+TEST_F(FrameLoop, PausesWaitOutTheirTimeWhenTheDisplayWakesEarly) {
+  Script.KeyAt = 0;
+  Script.MaxWait = 3000;
+  RunAnimation();
+  EXPECT_EQ(Script.Now, 10000);
+  EXPECT_EQ(std::count(Script.Calls.begin(), Script.Calls.end(), "Wait"), 4);
+}
+
+// Each shown frame is the picture of its orientation alone: erasing left nothing behind.
+TEST_F(FrameLoop, ErasingLeavesOnlyTheNewPictureThroughSeveralCycles) {
+  Script.KeyAfterPresents = 200;
+  RunAnimation();
+  const std::vector<Framebuffer> Shown = Script.Presented;
+  ASSERT_EQ(Shown.size(), 200u);
+
+  UseScriptedDisplay();
+  int16_t Driver = Detect, Mode = 0;
+  InitGraph(Driver, Mode, "");
+  ScreenDistance = 1400;
+  HalfSize = 100;
+  EyeDistance = 1360;
+  SetViewPort(250, 200, 350, 300, false);
+  for (int Frame = 1; Frame <= 90; ++Frame) {
+    std::fill(Screen.Pixels.begin(), Screen.Pixels.end(), 0);
+    Theta = Phi = 100.0 * (Frame % 90);
+    SetCubeCorners();
+    BuildViewMatrix();
+    ProjectCorners();
+    DrawCubeEdges(CubeColor);
+    for (int Later = Frame; Later <= 200; Later += 90)
+      EXPECT_TRUE(Shown[Later - 1].Pixels == Screen.Pixels) << "frame " << Later;
+  }
+  CloseGraph();
+}
+
+TEST(Erasing, RedrawingInTheBackgroundColourClearsEveryOrientation) {
+  UseScriptedDisplay();
+  int16_t Driver = Detect, Mode = 0;
+  InitGraph(Driver, Mode, "");
+  ScreenDistance = 1400;
+  HalfSize = 100;
+  EyeDistance = 1360;
+  SetViewPort(250, 200, 350, 300, false);
+  for (int Count = 0; Count < 90; ++Count) {
+    Theta = Phi = 100.0 * Count;
+    SetCubeCorners();
+    BuildViewMatrix();
+    ProjectCorners();
+    DrawCubeEdges(CubeColor);
+    ASSERT_GT(std::count(Screen.Pixels.begin(), Screen.Pixels.end(), CubeColor), 1000);
+    DrawCubeEdges(EraseColor);
+    EXPECT_TRUE(
+        std::all_of(Screen.Pixels.begin(), Screen.Pixels.end(), [](uint8_t P) { return P == 0; }))
+        << "count " << Count;
+  }
+  CloseGraph();
+  StopScriptedDisplay();
+}
+
+// The whole program in a child process: the real start, loop and exit steps.
+void RunProgram(void (*Script)()) {
+  setsid(); // no controlling terminal: the console is standard error
+  StartRuntime();
+  Script();
+  RunAnimation();
+  Halt(0);
+}
+
+TEST(ProgramDeathTest, EndsWithTheExitCodeOfHowItEnded) {
+  GTEST_FLAG_SET(death_test_style, "threadsafe");
+  EXPECT_EXIT(RunProgram([] {
+                UseScriptedDisplay();
+                ::Script.KeyAt = 15000;
+              }),
+              ::testing::ExitedWithCode(0), "^$");
+  // A Ctrl-Break during the first pause: the pause runs out, the loop ends at its poll, the
+  // display is given back, and the exit reports the break.
+  EXPECT_EXIT(RunProgram([] {
+                UseScriptedDisplay();
+                ::Script.OnWait = [](Millis Now) {
+                  if (Now == 0)
+                    raise(SIGINT);
+                  if (Now > 10000)
+                    abort();
+                };
+              }),
+              ::testing::ExitedWithCode(255), "^\\^C\n$");
+  // No display: the first drawing request ends the program before anything is drawn.
+  EXPECT_EXIT(RunProgram([] {
+                UseScriptedDisplay();
+                SetDetectionOrder({});
+              }),
+              ::testing::ExitedWithCode(1),
+              "^BGI Error: Graphics not initialized \\(use InitGraph\\)\n$");
+}
+
+} // namespace
