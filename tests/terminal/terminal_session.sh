@@ -1,0 +1,89 @@
+# Plumbing of the end-to-end tests: a tmux server of the test's own with one terminal in it
+# that runs pane_shell.sh, and the ways to look at that terminal and act on it.
+# Usage: source terminal_session.sh; start_terminal CUBE [COLUMNS ROWS [OUTPUT]]; run_cube; ...
+set -euo pipefail
+
+HERE=$(cd "$(dirname "${BASH_SOURCE[0]}")" && pwd)
+STATE=$(mktemp -d)
+SOCKET="cube-e2e-$$-$RANDOM"
+trap 'tmux -L "$SOCKET" kill-server 2>/dev/null || true; rm -rf "$STATE"' EXIT
+
+fail() {
+  echo "FAIL: $*" >&2
+  exit 1
+}
+
+in_tmux() { tmux -L "$SOCKET" "$@"; }
+screen() { in_tmux capture-pane -p; }
+pane() { in_tmux display-message -p "$1"; }
+send() { in_tmux send-keys "$@"; }
+shows() { screen | grep -qF -- "$1"; }
+shows_picture() { screen | LC_ALL=C grep -q $'\xe2[\xa0-\xa3]'; } # U+2800..U+28FF in UTF-8
+now_ns() { date +%s%N; }
+
+# Checks COMMAND every 20 ms for up to SECONDS; fails saying what was awaited if it never holds.
+within() {
+  local seconds=$1 what=$2
+  shift 2
+  local deadline=$(($(now_ns) + seconds * 1000000000))
+  until "$@"; do
+    [ "$(now_ns)" -lt "$deadline" ] || fail "not within ${seconds} s: $what"
+    sleep 0.02
+  done
+}
+
+expect_eq() { [ "$1" = "$2" ] || fail "$3: got '$1', expected '$2'"; }
+
+# Opens the terminal, COLUMNS x ROWS, and waits for its shell; records the main screen before.
+start_terminal() {
+  local cube=$1 columns=${2:-80} rows=${3:-24} output=${4:-}
+  env -u DISPLAY -u WAYLAND_DISPLAY tmux -L "$SOCKET" -f /dev/null new-session -d \
+    -x "$columns" -y "$rows" bash "$HERE/pane_shell.sh" "$STATE" "$cube" ${output:+"$output"}
+  within 5 "the shell's first line" shows 'before cube'
+  within 5 "the shell's modes" test -s "$STATE/modes.before"
+  SCREEN_BEFORE=$(screen)
+  CURSOR_BEFORE=$(pane '#{cursor_x},#{cursor_y}')
+}
+
+# Lets the shell start cube and waits until it runs.
+run_cube() {
+  touch "$STATE/go"
+  within 5 "cube's start" test -s "$STATE/pid"
+}
+
+cube_pid() { cat "$STATE/pid"; }
+ran_ms() { echo $((($(now_ns) - $(cat "$STATE/start")) / 1000000)); }
+run_length_ms() { echo $((($(cat "$STATE/end") - $(cat "$STATE/start")) / 1000000)); }
+exit_status() { cat "$STATE/status"; }
+key_after() { cat "$STATE/key"; } # as printf %q writes it
+ended() { test -s "$STATE/status"; }
+
+# Sleeps until cube has been running for MS milliseconds.
+sleep_until_ran() {
+  local left=$(($1 - $(ran_ms)))
+  [ "$left" -le 0 ] || sleep "$((left / 1000)).$(printf '%03d' $((left % 1000)))"
+}
+
+wait_for_end() { within "$1" "cube's end" ended; }
+
+# The run took one pause: at least its ten seconds, and not much more.
+expect_one_pause() {
+  local length
+  length=$(run_length_ms)
+  [ "$length" -ge 10000 ] && [ "$length" -lt 11500 ] ||
+    fail "ran ${length} ms, expected one pause of 10000 ms"
+}
+
+main_screen_back() { [ "$(pane '#{alternate_on}')" = 0 ] && [ "$(screen)" = "$1" ]; }
+
+# The terminal is as it was before cube ran: its modes, the main screen with SCREEN (by default
+# as it was), the cursor where it was, and visible.
+expect_terminal_restored() {
+  local screen_expected=${1:-$SCREEN_BEFORE} cursor_expected=${2:-$CURSOR_BEFORE}
+  expect_eq "$(cat "$STATE/modes.after")" "$(cat "$STATE/modes.before")" "terminal modes"
+  main_screen_back "$screen_expected" || sleep 1 # tmux may still be reading cube's last output
+  expect_eq "$(pane '#{alternate_on}')" 0 "alternate screen on"
+  expect_eq "$(screen)" "$screen_expected" "main screen"
+  expect_eq "$(pane '#{cursor_x},#{cursor_y}')" "$cursor_expected" "cursor position"
+  expect_eq "$(pane '#{cursor_flag}')" 1 "cursor visible"
+}
