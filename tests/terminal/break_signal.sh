@@ -1,0 +1,19 @@
+#!/usr/bin/env bash
+# SIGINT from outside is a Ctrl-Break: the pause runs on, the loop ends at the next poll, the main
+# screen comes back, then "^C" is written at its cursor, the keys typed meanwhile are dropped and
+# the exit status is 255.
+set -euo pipefail
+source "$(dirname "$0")/terminal_session.sh"
+
+start_terminal "$1"
+run_cube
+within 2 "the picture" shows_picture
+sleep_until_ran 1000
+kill -INT "$(cube_pid)"
+sleep_until_ran 2000
+send a b c
+wait_for_end 12
+expect_eq "$(exit_status)" 255 "exit status"
+expect_one_pause
+expect_terminal_restored "$SCREEN_BEFORE"$'\n^C' "0,$((${CURSOR_BEFORE#*,} + 1))"
+expect_eq "$(key_after)" "''" "key read by the shell after cube"

@@ -1,0 +1,25 @@
+#!/usr/bin/env bash
+# Without a key the animation goes on: after the first pause the next frame replaces the picture,
+# and a key pressed during the second pause ends the run when that pause is over.
+set -euo pipefail
+source "$(dirname "$0")/terminal_session.sh"
+
+start_terminal "$1"
+run_cube
+within 2 "the picture" shows_picture
+sleep_until_ran 9000
+first=$(screen)
+next_frame() { shows_picture && [ "$(screen)" != "$first" ]; }
+within 3 "the second frame" next_frame
+ended && fail "ended after the first pause without a key"
+
+sleep_until_ran 12000
+send q
+sleep_until_ran 19000
+ended && fail "ended at $(run_length_ms) ms, before the second pause was over"
+wait_for_end 4
+expect_eq "$(exit_status)" 0 "exit status"
+length=$(run_length_ms)
+[ "$length" -ge 20000 ] && [ "$length" -lt 21500 ] || fail "ran ${length} ms, expected two pauses"
+expect_terminal_restored
+expect_eq "$(key_after)" q "key read by the shell after cube"

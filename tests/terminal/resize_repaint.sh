@@ -1,0 +1,28 @@
+#!/usr/bin/env bash
+# Resizing the terminal during a pause lays the picture out again for the new size at once:
+# grown, it spreads over rows the old size did not have; back at the old size it is the same
+# picture as before the resize.
+set -euo pipefail
+source "$(dirname "$0")/terminal_session.sh"
+
+# The last row with a braille character, counting from 1.
+last_picture_row() { screen | LC_ALL=C grep -n $'\xe2[\xa0-\xa3]' | tail -1 | cut -d: -f1; }
+reaches_below() { [ "$(last_picture_row)" -gt "$1" ]; }
+shows_screen() { [ "$(screen)" = "$1" ]; }
+
+start_terminal "$1" 80 24
+run_cube
+within 2 "the picture" shows_picture
+sleep 0.5 # the whole first picture is out
+picture=$(screen)
+
+sleep_until_ran 1000
+in_tmux resize-window -x 200 -y 60
+within 1 "the picture laid out for 200 x 60" reaches_below 30
+in_tmux resize-window -x 80 -y 24
+within 1 "the picture laid out for 80 x 24 again" shows_screen "$picture"
+[ "$(ran_ms)" -lt 9000 ] || fail "the checks ran into the next frame"
+
+send q
+wait_for_end 12
+expect_eq "$(exit_status)" 0 "exit status"
