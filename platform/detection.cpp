@@ -1,11 +1,13 @@
 #include "platform/detection.h"
 
 #include "platform/terminal_display.h"
+#include "platform/window_display.h"
 
 namespace {
 
-// The terminal is chosen when the process has one; otherwise no adapter is detected.
-const DisplayAdapter *const Adapters[] = {&TerminalDisplay};
+// A window when a display server can be reached, else the terminal when the process has one;
+// otherwise no adapter is detected.
+const DisplayAdapter *const Adapters[] = {&WindowDisplay, &TerminalDisplay};
 
 } // namespace
 

@@ -1,0 +1,143 @@
+#include "platform/window_display.h"
+
+#include "platform/framebuffer.h"
+#include "platform/terminal.h"
+
+#include <SDL.h>
+#include <algorithm>
+#include <csignal>
+#include <cstdlib>
+
+namespace {
+
+SDL_Window *Window;
+SDL_Surface *Picture; // Screen through the palette, at the mode's size
+Uint32 Colours[PaletteSize];
+bool KeySeen; // a keystroke arrived in the window; it stays waiting until the window closes
+
+// The window's own surface, made again by SDL after a resize; the picture goes on it scaled
+// by the largest whole factor that fits (at least 1), centred, on black.
+void Present() {
+  SDL_Surface *Target = SDL_GetWindowSurface(Window);
+  if (!Target)
+    return;
+  const Uint8 *From = Screen.Pixels.data();
+  for (int Y = 0; Y < Picture->h; ++Y) {
+    auto *Row =
+        reinterpret_cast<Uint32 *>(static_cast<Uint8 *>(Picture->pixels) + Y * Picture->pitch);
+    for (int X = 0; X < Picture->w; ++X)
+      Row[X] = Colours[*From++];
+  }
+  const int Scale = std::max(1, std::min(Target->w / Picture->w, Target->h / Picture->h));
+  SDL_Rect Place{0, 0, Picture->w * Scale, Picture->h * Scale};
+  Place.x = (Target->w - Place.w) / 2;
+  Place.y = (Target->h - Place.h) / 2;
+  SDL_FillRect(Target, nullptr, SDL_MapRGB(Target->format, 0, 0, 0));
+  SDL_BlitScaled(Picture, nullptr, Target, &Place);
+  SDL_UpdateWindowSurface(Window);
+}
+
+// Ctrl with Pause is the Ctrl-Break: it goes the way the terminal's break goes.
+void TakeKey(const SDL_KeyboardEvent &Key) {
+  const SDL_Scancode Code = Key.keysym.scancode;
+  if (Code == SDL_SCANCODE_PAUSE && (Key.keysym.mod & KMOD_CTRL)) {
+    raise(SIGINT);
+    return;
+  }
+  const bool Modifier =
+      (Code >= SDL_SCANCODE_LCTRL && Code <= SDL_SCANCODE_RGUI) || Code == SDL_SCANCODE_MODE;
+  if (!Modifier)
+    KeySeen = true;
+}
+
+void Close();
+
+bool Open() {
+  // SIGINT stays the console's break. Only display servers count as a display here, so that a
+  // machine without one falls through to the terminal rather than onto its bare video device;
+  // Wayland only when the environment names a compositor, since looking for a default one
+  // prints an error where there is none.
+  SDL_SetHint(SDL_HINT_NO_SIGNAL_HANDLERS, "1");
+  const bool Wayland = getenv("WAYLAND_DISPLAY") || getenv("WAYLAND_SOCKET");
+  SDL_SetHint(SDL_HINT_VIDEODRIVER, Wayland ? "x11,wayland" : "x11");
+  if (SDL_Init(SDL_INIT_VIDEO) != 0) {
+    SDL_Quit();
+    return false;
+  }
+  Window = SDL_CreateWindow("cube", SDL_WINDOWPOS_UNDEFINED, SDL_WINDOWPOS_UNDEFINED, Screen.Width,
+                            Screen.Height, SDL_WINDOW_RESIZABLE);
+  Picture =
+      SDL_CreateRGBSurfaceWithFormat(0, Screen.Width, Screen.Height, 32, SDL_PIXELFORMAT_XRGB8888);
+  if (!Window || !Picture || !SDL_GetWindowSurface(Window)) {
+    Close();
+    return false;
+  }
+  for (int I = 0; I < PaletteSize; ++I)
+    Colours[I] = SDL_MapRGB(Picture->format, Palette[I].R, Palette[I].G, Palette[I].B);
+  // Keys typed in the terminal the program was started from count too. When the display server
+  // goes, Xlib ends the process with exit(): the terminal is given back on that way out as well.
+  static bool ExitHookSet;
+  if (EnableRawMode() && !ExitHookSet)
+    ExitHookSet = atexit(DisableRawMode) == 0;
+  Present();
+  return true;
+}
+
+DisplayEvent Wait(int TimeoutMs) {
+  const Uint64 Deadline = SDL_GetTicks64() + static_cast<Uint64>(TimeoutMs);
+  for (Uint64 Now = SDL_GetTicks64(); Now < Deadline; Now = SDL_GetTicks64()) {
+    SDL_Event Event;
+    if (!SDL_WaitEventTimeout(&Event, static_cast<int>(Deadline - Now)))
+      continue;
+    switch (Event.type) {
+    case SDL_WINDOWEVENT:
+      if (Event.window.event == SDL_WINDOWEVENT_CLOSE)
+        return DisplayEvent::CloseRequested;
+      if (Event.window.event == SDL_WINDOWEVENT_EXPOSED ||
+          Event.window.event == SDL_WINDOWEVENT_SIZE_CHANGED)
+        Present();
+      break;
+    case SDL_KEYDOWN:
+      TakeKey(Event.key);
+      break;
+    case SDL_QUIT: // without the window's close request first: the display server went away
+      return DisplayEvent::Lost;
+    }
+  }
+  return DisplayEvent::None;
+}
+
+bool KeyWaiting() {
+  return KeySeen || TerminalPendingInput() > 0;
+}
+
+void Close() {
+  SDL_FreeSurface(Picture);
+  Picture = nullptr;
+  if (Window)
+    SDL_DestroyWindow(Window);
+  Window = nullptr;
+  SDL_Quit();
+  DisableRawMode();
+  KeySeen = false;
+}
+
+void Restore() {
+  DisableRawMode();
+}
+
+} // namespace
+
+const DisplayAdapter WindowDisplay = {
+    .Name = "window",
+    .Driver = 9, // VGA
+    .Mode = 2,   // 640 x 480, 16 colours
+    .Width = 640,
+    .Height = 480,
+    .Open = Open,
+    .Present = Present,
+    .Wait = Wait,
+    .KeyWaiting = KeyWaiting,
+    .Close = Close,
+    .Restore = Restore,
+};
