@@ -64,6 +64,15 @@ bool Open() {
     SDL_Quit();
     return false;
   }
+  // Keys typed in the terminal the program was started from count too. When the display server
+  // goes, Xlib ends the process with exit(): the terminal is given back on that way out as well.
+  static bool ExitHookSet;
+  if (EnableRawMode() && !ExitHookSet)
+    ExitHookSet = atexit(DisableRawMode) == 0;
+  // On X11 the picture goes to the server as a shared-memory image of its own pixels; SDL would
+  // otherwise load a 3D driver for it and make the window afresh once it is already shown.
+  if (SDL_strcmp(SDL_GetCurrentVideoDriver(), "x11") == 0)
+    SDL_SetHint(SDL_HINT_FRAMEBUFFER_ACCELERATION, "0");
   Window = SDL_CreateWindow("cube", SDL_WINDOWPOS_UNDEFINED, SDL_WINDOWPOS_UNDEFINED, Screen.Width,
                             Screen.Height, SDL_WINDOW_RESIZABLE);
   Picture =
@@ -74,11 +83,6 @@ bool Open() {
   }
   for (int I = 0; I < PaletteSize; ++I)
     Colours[I] = SDL_MapRGB(Picture->format, Palette[I].R, Palette[I].G, Palette[I].B);
-  // Keys typed in the terminal the program was started from count too. When the display server
-  // goes, Xlib ends the process with exit(): the terminal is given back on that way out as well.
-  static bool ExitHookSet;
-  if (EnableRawMode() && !ExitHookSet)
-    ExitHookSet = atexit(DisableRawMode) == 0;
   Present();
   return true;
 }

@@ -1,0 +1,85 @@
+#include "tests/window/cube_run.h"
+
+#include <csignal>
+#include <cstdlib>
+#include <fcntl.h>
+#include <sys/wait.h>
+#include <thread>
+#include <unistd.h>
+
+namespace {
+
+bool OpenPseudoterminal(CubeRun &Run) {
+  Run.TerminalMaster = posix_openpt(O_RDWR | O_NOCTTY | O_CLOEXEC);
+  if (Run.TerminalMaster < 0 || grantpt(Run.TerminalMaster) != 0 ||
+      unlockpt(Run.TerminalMaster) != 0)
+    return false;
+  Run.TerminalSlave = open(ptsname(Run.TerminalMaster), O_RDWR | O_NOCTTY | O_CLOEXEC);
+  return Run.TerminalSlave >= 0 && tcgetattr(Run.TerminalSlave, &Run.TerminalModes) == 0;
+}
+
+[[noreturn]] void RunCube(const CubeRun &Run, const std::string &Display, int ErrorEnd) {
+  setsid();
+  // Opened by the session leader, the terminal becomes its controlling terminal.
+  const int Terminal =
+      open(Run.TerminalSlave >= 0 ? ptsname(Run.TerminalMaster) : "/dev/null", O_RDWR);
+  dup2(Terminal, STDIN_FILENO);
+  dup2(Terminal, STDOUT_FILENO);
+  dup2(ErrorEnd, STDERR_FILENO);
+  setenv("DISPLAY", Display.c_str(), 1);
+  unsetenv("WAYLAND_DISPLAY");
+  unsetenv("WAYLAND_SOCKET");
+  unsetenv("SDL_VIDEODRIVER");
+  execl(CUBE_PROGRAM, "cube", nullptr);
+  _exit(127);
+}
+
+} // namespace
+
+CubeRun StartCube(const std::string &Display, bool WithTerminal) {
+  CubeRun Run;
+  int Error[2];
+  if ((WithTerminal && !OpenPseudoterminal(Run)) || pipe2(Error, O_CLOEXEC) != 0)
+    return Run;
+  Run.Started = Clock::now();
+  Run.Pid = fork();
+  if (Run.Pid == 0)
+    RunCube(Run, Display, Error[1]);
+  close(Error[1]);
+  Run.ErrorOutput = Error[0];
+  return Run;
+}
+
+std::optional<int> WaitForExit(CubeRun &Run, Clock::time_point Deadline) {
+  for (;;) {
+    int Status;
+    if (Run.Pid > 0 && waitpid(Run.Pid, &Status, WNOHANG) == Run.Pid) {
+      Run.Ended = Clock::now();
+      Run.Pid = -1;
+      return WIFEXITED(Status) ? WEXITSTATUS(Status) : 128 + WTERMSIG(Status);
+    }
+    if (Run.Pid <= 0 || Clock::now() >= Deadline)
+      return std::nullopt;
+    std::this_thread::sleep_for(5ms);
+  }
+}
+
+std::string ErrorText(CubeRun &Run) {
+  std::string Text;
+  char Buffer[256];
+  ssize_t Length;
+  while (Run.ErrorOutput >= 0 && (Length = read(Run.ErrorOutput, Buffer, sizeof Buffer)) > 0)
+    Text.append(Buffer, static_cast<size_t>(Length));
+  return Text;
+}
+
+void StopCube(CubeRun &Run) {
+  if (Run.Pid > 0) {
+    kill(Run.Pid, SIGKILL);
+    waitpid(Run.Pid, nullptr, 0);
+  }
+  for (const int Fd : {Run.ErrorOutput, Run.TerminalMaster, Run.TerminalSlave})
+    if (Fd >= 0)
+      close(Fd);
+  Run = {};
+}

@@ -1,0 +1,18 @@
+// Pictures as a window shows them, the reference they must equal, and how two of them differ.
+#pragma once
+
+#include <cstdint>
+#include <string>
+#include <vector>
+
+struct Image {
+  int Width = 0, Height = 0;
+  std::vector<uint32_t> Pixels; // 0xRRGGBB, row by row from the top
+};
+
+// The kernel's framebuffer of frame 1 through the palette, scaled by Scale and centred on black
+// in a client area of Width x Height.
+Image FrameOne(int Scale, int Width, int Height);
+
+// How Got differs from Want; empty when they are the same.
+std::string Difference(const Image &Got, const Image &Want);

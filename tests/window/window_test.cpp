@@ -1,0 +1,186 @@
+// The built cube in a window on a private X server: what the window shows, and how keys, the
+// close request, exposure, resizing and a lost server end or leave the run.
+// GoogleTest first: Xlib's macros (None among them) would clash with its names.
+#include <gtest/gtest.h>
+
+#include "tests/window/cube_run.h"
+#include "tests/window/x_server.h"
+#include "tests/window/x_window.h"
+
+#include <X11/keysym.h>
+#include <algorithm>
+#include <csignal>
+#include <sys/ioctl.h>
+#include <termios.h>
+#include <thread>
+#include <unistd.h>
+
+namespace {
+
+// Reads the window until it shows Want or Deadline passes; how it last differed.
+std::string WaitForPicture(Display *X, Window Shown, const Image &Want,
+                           Clock::time_point Deadline) {
+  for (;;) {
+    const std::string Differs = Difference(ReadWindow(X, Shown), Want);
+    if (Differs.empty() || Clock::now() >= Deadline)
+      return Differs;
+    std::this_thread::sleep_for(20ms);
+  }
+}
+
+bool SameModes(const termios &A, const termios &B) {
+  return A.c_iflag == B.c_iflag && A.c_oflag == B.c_oflag && A.c_cflag == B.c_cflag &&
+         A.c_lflag == B.c_lflag && std::equal(A.c_cc, A.c_cc + NCCS, B.c_cc);
+}
+
+class CubeWindow : public testing::Test {
+protected:
+  XServer Server;
+  Display *X = nullptr;
+  CubeRun Run;
+
+  void SetUp() override {
+    Server = StartXServer();
+    ASSERT_FALSE(Server.Name.empty()) << "Xvfb did not start";
+    X = ConnectTo(Server.Name);
+    ASSERT_NE(X, nullptr);
+  }
+
+  void TearDown() override {
+    StopCube(Run);
+    LoseServer();
+  }
+
+  // Starts cube and returns its window once it is there, at most a second after the start.
+  Window StartCubeWindow(bool WithTerminal = false) {
+    Run = StartCube(Server.Name, WithTerminal);
+    return FindCubeWindow(X, Run.Started + 1s);
+  }
+
+  void LoseServer() {
+    if (X)
+      XCloseDisplay(X);
+    X = nullptr;
+    StopXServer(Server);
+  }
+};
+
+TEST_F(CubeWindow, ShowsFrameOneAtItsNaturalSizeWithinASecond) {
+  const Window Shown = StartCubeWindow();
+  ASSERT_NE(Shown, 0u) << "no window titled cube within a second";
+  EXPECT_EQ(WaitForPicture(X, Shown, FrameOne(1, 640, 480), Run.Started + 1s), "");
+}
+
+TEST_F(CubeWindow, ShowsThePictureAgainAfterItIsUnmappedAndMapped) {
+  const Window Shown = StartCubeWindow();
+  ASSERT_NE(Shown, 0u);
+  const Image Want = FrameOne(1, 640, 480);
+  ASSERT_EQ(WaitForPicture(X, Shown, Want, Clock::now() + 1s), "");
+  UnmapAndMap(X, Shown);
+  EXPECT_EQ(WaitForPicture(X, Shown, Want, Clock::now() + 1s), "");
+}
+
+TEST_F(CubeWindow, ResizedShowsThePictureAtTheLargestWholeScaleCentred) {
+  const Window Shown = StartCubeWindow();
+  ASSERT_NE(Shown, 0u);
+  Resize(X, Shown, 1300, 1000);
+  EXPECT_EQ(WaitForPicture(X, Shown, FrameOne(2, 1300, 1000), Clock::now() + 1s), "");
+}
+
+TEST_F(CubeWindow, AKeyEarlyInThePauseEndsTheRunWhenThePauseEnds) {
+  const Window Shown = StartCubeWindow();
+  ASSERT_NE(Shown, 0u);
+  PressKeys(X, Shown, {XK_a});
+  const std::optional<int> Code = WaitForExit(Run, Run.Started + 13s);
+  ASSERT_TRUE(Code) << "still running three seconds after the pause";
+  EXPECT_EQ(*Code, 0);
+  EXPECT_GE(Run.Ended - Run.Started, 10s);
+  EXPECT_EQ(FindCubeWindow(X, Clock::now()), 0u) << "the window is still there";
+}
+
+TEST_F(CubeWindow, ModifierKeysOnTheirOwnAreNoKeystroke) {
+  const Window Shown = StartCubeWindow();
+  ASSERT_NE(Shown, 0u);
+  for (const KeySym Modifier : {XK_Shift_L, XK_Control_L, XK_Alt_L, XK_Super_L, XK_Shift_R})
+    PressKeys(X, Shown, {Modifier});
+  EXPECT_FALSE(WaitForExit(Run, Run.Started + 11s)) << "a modifier ended the first pause's run";
+  PressKeys(X, Shown, {XK_space});
+  const std::optional<int> Code = WaitForExit(Run, Run.Started + 23s);
+  ASSERT_TRUE(Code) << "still running after the second pause";
+  EXPECT_EQ(*Code, 0);
+  EXPECT_GE(Run.Ended - Run.Started, 20s);
+}
+
+TEST_F(CubeWindow, TheCloseRequestEndsTheRunAtOnce) {
+  const Window Shown = StartCubeWindow();
+  ASSERT_NE(Shown, 0u);
+  RequestClose(X, Shown);
+  const Clock::time_point Asked = Clock::now();
+  const std::optional<int> Code = WaitForExit(Run, Asked + 1s);
+  ASSERT_TRUE(Code) << "still running a second after the close request";
+  EXPECT_EQ(*Code, 0);
+  EXPECT_EQ(ErrorText(Run), "");
+}
+
+// Ctrl+Pause in the window and SIGINT are the same Ctrl-Break: recorded, acted on at exit.
+enum class Break { CtrlPause, Interrupt };
+
+class CubeWindowBreak : public CubeWindow, public testing::WithParamInterface<Break> {};
+
+TEST_P(CubeWindowBreak, EndsTheRunAfterThePauseWithCaretCAndCode255) {
+  const Window Shown = StartCubeWindow();
+  ASSERT_NE(Shown, 0u);
+  if (GetParam() == Break::CtrlPause)
+    PressKeys(X, Shown, {XK_Control_L, XK_Pause});
+  else
+    kill(Run.Pid, SIGINT);
+  const std::optional<int> Code = WaitForExit(Run, Run.Started + 13s);
+  ASSERT_TRUE(Code) << "still running three seconds after the pause";
+  EXPECT_EQ(*Code, 255);
+  EXPECT_GE(Run.Ended - Run.Started, 10s);
+  EXPECT_EQ(ErrorText(Run), "^C\n");
+}
+
+INSTANTIATE_TEST_SUITE_P(Both, CubeWindowBreak, testing::Values(Break::CtrlPause, Break::Interrupt),
+                         [](const testing::TestParamInfo<Break> &Info) {
+                           return Info.param == Break::CtrlPause ? "CtrlPause" : "Sigint";
+                         });
+
+TEST_F(CubeWindow, AKeyInItsTerminalCountsAndStaysForTheShell) {
+  const Window Shown = StartCubeWindow(true);
+  ASSERT_NE(Shown, 0u);
+  ASSERT_EQ(write(Run.TerminalMaster, "x", 1), 1);
+  const std::optional<int> Code = WaitForExit(Run, Run.Started + 13s);
+  ASSERT_TRUE(Code) << "still running three seconds after the pause";
+  EXPECT_EQ(*Code, 0);
+  EXPECT_GE(Run.Ended - Run.Started, 10s);
+  termios After;
+  ASSERT_EQ(tcgetattr(Run.TerminalSlave, &After), 0);
+  EXPECT_TRUE(SameModes(Run.TerminalModes, After)) << "the terminal's modes were not given back";
+  int Pending = 0;
+  ioctl(Run.TerminalSlave, FIONREAD, &Pending);
+  EXPECT_EQ(Pending, 1) << "the key was not left for the shell";
+}
+
+TEST_F(CubeWindow, ALostServerEndsTheRunWithTheTerminalGivenBack) {
+  const Window Shown = StartCubeWindow(true);
+  ASSERT_NE(Shown, 0u);
+  LoseServer();
+  const std::optional<int> Code = WaitForExit(Run, Clock::now() + 3s);
+  ASSERT_TRUE(Code) << "still running three seconds after the server went";
+  EXPECT_NE(*Code, 0);
+  termios After;
+  ASSERT_EQ(tcgetattr(Run.TerminalSlave, &After), 0);
+  EXPECT_TRUE(SameModes(Run.TerminalModes, After)) << "the terminal's modes were not given back";
+}
+
+TEST(CubeWithoutDisplay, AGoneServerAndNoTerminalGiveTheKernelsMessageAndCode1) {
+  CubeRun Run = StartCube(UnusedDisplay(), false);
+  const std::optional<int> Code = WaitForExit(Run, Run.Started + 5s);
+  ASSERT_TRUE(Code);
+  EXPECT_EQ(*Code, 1);
+  EXPECT_EQ(ErrorText(Run), "BGI Error: Graphics not initialized (use InitGraph)\n");
+  StopCube(Run);
+}
+
+} // namespace
