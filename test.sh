@@ -5,7 +5,7 @@ set -euo pipefail
 source "$(dirname "${BASH_SOURCE[0]}")/run.sh"
 
 # The end-to-end tests run the built program in real terminals and on a real X server.
-install_missing tmux
+install_missing tmux xvfb libx11-dev libxtst-dev
 build_cube
 cd "$CUBE_BUILD"
 ctest --output-on-failure --parallel "$(nproc)" --timeout 300
