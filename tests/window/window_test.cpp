@@ -1,5 +1,7 @@
-// The built cube in a window on a private X server: what the window shows, and how keys, the
-// close request, exposure, resizing and a lost server end or leave the run.
+// The built cube in a window on a private X server: what the window shows, how keys, the close
+// request, exposure, resizing and a lost server end or leave the run, and where the program
+// goes when the display's server is gone.
+
 // GoogleTest first: Xlib's macros (None among them) would clash with its names.
 #include <gtest/gtest.h>
 
@@ -10,6 +12,7 @@
 #include <X11/keysym.h>
 #include <algorithm>
 #include <csignal>
+#include <poll.h>
 #include <sys/ioctl.h>
 #include <termios.h>
 #include <thread>
@@ -26,6 +29,23 @@ std::string WaitForPicture(Display *X, Window Shown, const Image &Want,
       return Differs;
     std::this_thread::sleep_for(20ms);
   }
+}
+
+// Reads what the program writes on its terminal until Text has come or Deadline passes.
+bool TerminalShows(const CubeRun &Run, const std::string &Text, Clock::time_point Deadline) {
+  std::string Shown;
+  for (Clock::time_point Now = Clock::now(); Now < Deadline; Now = Clock::now()) {
+    pollfd Watch{Run.TerminalMaster, POLLIN, 0};
+    const auto Left = std::chrono::ceil<std::chrono::milliseconds>(Deadline - Now);
+    char Buffer[256];
+    ssize_t Length;
+    if (poll(&Watch, 1, static_cast<int>(Left.count())) > 0 &&
+        (Length = read(Run.TerminalMaster, Buffer, sizeof Buffer)) > 0)
+      Shown.append(Buffer, static_cast<size_t>(Length));
+    if (Shown.find(Text) != std::string::npos)
+      return true;
+  }
+  return false;
 }
 
 bool SameModes(const termios &A, const termios &B) {
@@ -172,6 +192,13 @@ TEST_F(CubeWindow, ALostServerEndsTheRunWithTheTerminalGivenBack) {
   termios After;
   ASSERT_EQ(tcgetattr(Run.TerminalSlave, &After), 0);
   EXPECT_TRUE(SameModes(Run.TerminalModes, After)) << "the terminal's modes were not given back";
+}
+
+TEST(CubeWithoutDisplay, AGoneServerFallsThroughToTheTerminal) {
+  CubeRun Run = StartCube(UnusedDisplay(), true);
+  EXPECT_TRUE(TerminalShows(Run, "\x1b[?1049h", Run.Started + 1s))
+      << "the terminal's alternate screen did not come up";
+  StopCube(Run);
 }
 
 TEST(CubeWithoutDisplay, AGoneServerAndNoTerminalGiveTheKernelsMessageAndCode1) {
