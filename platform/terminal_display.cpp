@@ -1,9 +1,13 @@
 #include "platform/terminal_display.h"
 
 #include "platform/braille.h"
+#include "platform/device_attributes.h"
 #include "platform/framebuffer.h"
+#include "platform/sixel.h"
 #include "platform/terminal.h"
+#include "platform/terminal_query.h"
 
+#include <algorithm>
 #include <cerrno>
 #include <csignal>
 #include <cstring>
@@ -17,9 +21,18 @@ namespace {
 // Alternate screen with the cursor hidden, and the way back to the main screen as it was.
 constexpr char EnterScreen[] = "\x1b[?1049h\x1b[?25l";
 constexpr char LeaveScreen[] = "\x1b[0m\x1b[2J\x1b[?25h\x1b[?1049l";
+// Sixel display mode: images start at the screen's top left and never scroll it.
+constexpr char EnterSixelMode[] = "\x1b[?80h";
+constexpr char LeaveSixelMode[] = "\x1b[?80l";
 
 BrailleCanvas Canvas;
-int ResizePipe[2] = {-1, -1}; // written by the SIGWINCH handler, read by Wait
+SixelCanvas Image;
+bool SixelOffered;                 // the terminal said it draws sixel images
+int ReportedWidth, ReportedHeight; // its text area in pixels, as it last reported it; 0: unknown
+bool ReplyOutstanding;             // asked, but the attributes report has not come yet
+int HeldKeystrokes;                // keystrokes read while looking for the terminal's answers
+volatile sig_atomic_t SixelShown;  // the picture is in sixels, in sixel display mode
+int ResizePipe[2] = {-1, -1};      // written by the SIGWINCH handler, read by Wait
 struct sigaction SavedResizeHandler;
 volatile sig_atomic_t OnScreen; // the alternate screen is up: Restore has work to do
 
@@ -34,15 +47,81 @@ void Send(const char *Text, size_t Length) {
   TerminalWrite(Text, Length);
 }
 
-// Lays the picture out for the terminal's current size; the next presentation repaints.
-void LayOut() {
+winsize WindowSize() {
   winsize Size{};
   if (ioctl(TerminalFd(), TIOCGWINSZ, &Size) != 0 || Size.ws_col == 0 || Size.ws_row == 0)
-    Size.ws_col = 80, Size.ws_row = 24;
-  LayOutBraille(Canvas, Size.ws_col, Size.ws_row, Screen.Width, Screen.Height);
+    Size = {24, 80, 0, 0};
+  return Size;
+}
+
+bool KnowsPixels(const winsize &Size) {
+  return Size.ws_xpixel != 0 && Size.ws_ypixel != 0;
+}
+
+// Asks the terminal its attributes and, when wanted, its size in pixels. Keystrokes already
+// waiting would have to be read along with the answer and could not be given back to the
+// shell, so with input waiting the terminal is not asked.
+void AskTerminal(bool PixelSize) {
+  ReportedWidth = ReportedHeight = 0;
+  if (TerminalPendingInput() > 0)
+    return;
+  const TerminalReply Reply = QueryTerminal(TerminalFd(), PixelSize);
+  HeldKeystrokes += Reply.Keystrokes;
+  ReplyOutstanding = !Reply.Answered;
+  SixelOffered = SixelOffered || Reply.Sixel;
+  ReportedWidth = Reply.Width;
+  ReportedHeight = Reply.Height;
+}
+
+// A terminal that answered after the wait has its report in the input queue now. At the first
+// look for a key the queue is read once and the report dropped; the other bytes were typed.
+void TakeLateReply() {
+  ReplyOutstanding = false;
+  char Received[1024];
+  const size_t Pending = static_cast<size_t>(std::max(TerminalPendingInput(), 0));
+  if (Pending == 0)
+    return;
+  const ssize_t Read = read(TerminalFd(), Received, std::min(Pending, sizeof Received));
+  if (Read > 0)
+    HeldKeystrokes += ParseTerminalReply({Received, static_cast<size_t>(Read)}).Keystrokes;
+}
+
+// Sixels when the terminal draws them and its text area holds the whole screen: whole cells of
+// the size the window size gives (some terminals count their border in), or else the size the
+// terminal reported.
+bool SixelFits(const winsize &Size) {
+  if (!SixelOffered)
+    return false;
+  int Width = ReportedWidth, Height = ReportedHeight;
+  if (KnowsPixels(Size)) {
+    Width = Size.ws_col * (Size.ws_xpixel / Size.ws_col);
+    Height = Size.ws_row * (Size.ws_ypixel / Size.ws_row);
+  }
+  return Width >= Screen.Width && Height >= Screen.Height;
+}
+
+// Lays the picture out for the terminal's current size, in sixels or braille; the next
+// presentation repaints.
+void LayOut(const winsize &Size) {
+  const bool Sixel = SixelFits(Size);
+  if (Sixel != static_cast<bool>(SixelShown)) {
+    Send(Sixel ? EnterSixelMode : LeaveSixelMode, sizeof EnterSixelMode - 1);
+    SixelShown = Sixel;
+  }
+  if (!Sixel)
+    LayOutBraille(Canvas, Size.ws_col, Size.ws_row, Screen.Width, Screen.Height);
+  else if (Image.Width != Screen.Width || Image.Height != Screen.Height)
+    LayOutSixel(Image, Screen.Width, Screen.Height);
+  else
+    Image.Repaint = true;
 }
 
 void Present() {
+  if (SixelShown) {
+    WriteSixel(Image, Screen);
+    Send(Image.Out.data(), Image.Out.size());
+    return;
+  }
   WriteBraille(Canvas, Screen);
   Send(Canvas.Out.data(), Canvas.Out.size());
 }
@@ -60,9 +139,11 @@ bool Open() {
   Action.sa_flags = SA_RESTART;
   sigemptyset(&Action.sa_mask);
   sigaction(SIGWINCH, &Action, &SavedResizeHandler);
-  LayOut();
+  const winsize Size = WindowSize();
+  AskTerminal(!KnowsPixels(Size));
   OnScreen = 1;
   Send(EnterScreen, sizeof EnterScreen - 1);
+  LayOut(Size);
   Present();
   return true;
 }
@@ -79,18 +160,26 @@ bool TakeResize() {
 DisplayEvent Wait(int TimeoutMs) {
   pollfd Watch{ResizePipe[0], POLLIN, 0};
   if (poll(&Watch, 1, TimeoutMs) > 0 && TakeResize()) {
-    LayOut();
+    const winsize Size = WindowSize();
+    if (SixelOffered && !KnowsPixels(Size))
+      AskTerminal(true);
+    LayOut(Size);
     Present();
   }
   return DisplayEvent::None;
 }
 
 bool KeyWaiting() {
-  return TerminalPendingInput() > 0;
+  if (ReplyOutstanding)
+    TakeLateReply();
+  return HeldKeystrokes > 0 || TerminalPendingInput() > 0;
 }
 
 void Close() {
   sigaction(SIGWINCH, &SavedResizeHandler, nullptr);
+  if (SixelShown)
+    Send(LeaveSixelMode, sizeof LeaveSixelMode - 1);
+  SixelShown = 0;
   Send(LeaveScreen, sizeof LeaveScreen - 1);
   OnScreen = 0;
   DisableRawMode();
@@ -98,9 +187,16 @@ void Close() {
   close(ResizePipe[1]);
   ResizePipe[0] = ResizePipe[1] = -1;
   Canvas = BrailleCanvas{};
+  Image = SixelCanvas{};
+  SixelOffered = ReplyOutstanding = false;
+  HeldKeystrokes = ReportedWidth = ReportedHeight = 0;
 }
 
 void Restore() {
+  if (SixelShown) {
+    Send(LeaveSixelMode, sizeof LeaveSixelMode - 1);
+    SixelShown = 0;
+  }
   if (OnScreen) {
     Send(LeaveScreen, sizeof LeaveScreen - 1);
     OnScreen = 0;

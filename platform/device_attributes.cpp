@@ -1,0 +1,81 @@
+#include "platform/device_attributes.h"
+
+#include <cstddef>
+
+namespace {
+
+constexpr int MaxParameter = 9999; // larger values are held at this, so nothing overflows
+constexpr int MaxParameters = 3;   // a size report has three; attributes are checked on the fly
+constexpr int SixelFeature = 4;
+
+bool IsDigit(char C) {
+  return C >= '0' && C <= '9';
+}
+
+// Reads "N;N;...;N" followed by a final byte from Bytes[At]: every parameter has at least one
+// digit. Returns the index of the final byte, or npos when the parameters are malformed or cut
+// off. It records how many parameters there are (held at one more than MaxParameters), the
+// first few, and whether a parameter after the first is 4.
+size_t ReadParameters(std::string_view Bytes, size_t At, int &Count, int (&First)[MaxParameters],
+                      bool &LaterFour) {
+  Count = 0;
+  LaterFour = false;
+  for (;;) {
+    if (At >= Bytes.size() || !IsDigit(Bytes[At]))
+      return std::string_view::npos;
+    int Value = 0;
+    for (; At < Bytes.size() && IsDigit(Bytes[At]); ++At)
+      Value = Value >= MaxParameter ? MaxParameter : Value * 10 + (Bytes[At] - '0');
+    if (Value > MaxParameter)
+      Value = MaxParameter;
+    if (Count < MaxParameters)
+      First[Count] = Value;
+    if (Count > 0 && Value == SixelFeature)
+      LaterFour = true;
+    if (Count <= MaxParameters)
+      ++Count; // held just past the most any report has
+    if (At >= Bytes.size())
+      return std::string_view::npos;
+    if (Bytes[At] != ';')
+      return At;
+    ++At;
+  }
+}
+
+// The length of the report that starts with ESC [ at Bytes[At], recorded in Reply; 0 when the
+// bytes there are no complete report.
+size_t ReadReport(std::string_view Bytes, size_t At, TerminalReply &Reply) {
+  int Count, First[MaxParameters];
+  bool LaterFour;
+  const size_t Start = At + 2;
+  if (Start < Bytes.size() && Bytes[Start] == '?') {
+    const size_t Final = ReadParameters(Bytes, Start + 1, Count, First, LaterFour);
+    if (Final == std::string_view::npos || Bytes[Final] != 'c')
+      return 0;
+    Reply.Answered = true;
+    Reply.Sixel = Reply.Sixel || LaterFour;
+    return Final + 1 - At;
+  }
+  const size_t Final = ReadParameters(Bytes, Start, Count, First, LaterFour);
+  if (Final == std::string_view::npos || Bytes[Final] != 't' || Count != 3 || First[0] != 4)
+    return 0;
+  Reply.Height = First[1];
+  Reply.Width = First[2];
+  return Final + 1 - At;
+}
+
+} // namespace
+
+TerminalReply ParseTerminalReply(std::string_view Bytes) {
+  TerminalReply Reply;
+  for (size_t At = 0; At < Bytes.size();) {
+    if (Bytes[At] == '\x1b' && At + 1 < Bytes.size() && Bytes[At + 1] == '[')
+      if (const size_t Length = ReadReport(Bytes, At, Reply)) {
+        At += Length;
+        continue;
+      }
+    ++Reply.Keystrokes;
+    ++At;
+  }
+  return Reply;
+}

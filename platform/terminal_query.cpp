@@ -1,0 +1,56 @@
+#include "platform/terminal_query.h"
+
+#include <cerrno>
+#include <chrono>
+#include <poll.h>
+#include <string_view>
+#include <unistd.h>
+
+namespace {
+
+constexpr char AskSize[] = "\x1b[14t";
+constexpr char AskAttributes[] = "\x1b[c";
+
+void WriteAll(int Fd, std::string_view Text) {
+  while (!Text.empty()) {
+    const ssize_t Written = write(Fd, Text.data(), Text.size());
+    if (Written < 0 && errno == EINTR)
+      continue;
+    if (Written <= 0)
+      return;
+    Text.remove_prefix(static_cast<size_t>(Written));
+  }
+}
+
+} // namespace
+
+TerminalReply QueryTerminal(int Fd, bool AskPixelSize) {
+  using Clock = std::chrono::steady_clock;
+  const Clock::time_point Deadline = Clock::now() + std::chrono::milliseconds(QueryTimeoutMs);
+  if (AskPixelSize)
+    WriteAll(Fd, AskSize);
+  WriteAll(Fd, AskAttributes);
+
+  // Enough for both reports and what a user can type meanwhile; a terminal that sends more
+  // leaves the rest in the queue, where it counts as keystrokes.
+  char Received[1024];
+  size_t Length = 0;
+  for (;;) {
+    const TerminalReply Reply = ParseTerminalReply({Received, Length});
+    const auto Left = std::chrono::ceil<std::chrono::milliseconds>(Deadline - Clock::now()).count();
+    if (Reply.Answered || Length == sizeof Received || Left <= 0)
+      return Reply;
+    pollfd Watch{Fd, POLLIN, 0};
+    const int Ready = poll(&Watch, 1, static_cast<int>(Left));
+    if (Ready < 0 && errno == EINTR)
+      continue;
+    if (Ready <= 0 || !(Watch.revents & POLLIN))
+      return Reply;
+    const ssize_t Read = read(Fd, Received + Length, sizeof Received - Length);
+    if (Read < 0 && errno == EINTR)
+      continue;
+    if (Read <= 0)
+      return Reply;
+    Length += static_cast<size_t>(Read);
+  }
+}

@@ -1,0 +1,14 @@
+// One round trip to the terminal: asks for its device attributes and, when wanted, for the size
+// of its text area in pixels, and reads the answers as they come. Terminals answer in order and
+// the attributes are asked last, so their report ends the wait.
+#pragma once
+
+#include "platform/device_attributes.h"
+
+// How long a terminal that does not answer keeps the program waiting.
+constexpr int QueryTimeoutMs = 200;
+
+// Sends the questions to the terminal on Fd, in raw mode, and reads until the attributes report
+// is complete or QueryTimeoutMs has passed. Whatever was read is gone from the input queue: the
+// reply says how many of those bytes were keystrokes.
+TerminalReply QueryTerminal(int Fd, bool AskPixelSize);
