@@ -13,7 +13,8 @@ namespace {
 SDL_Window *Window;
 SDL_Surface *Picture; // Screen through the palette, at the mode's size
 Uint32 Colours[PaletteSize];
-bool KeySeen; // a keystroke arrived in the window; it stays waiting until the window closes
+bool KeySeen;     // a keystroke arrived in the window; it stays waiting until the window closes
+bool ExitHookSet; // the terminal's modes are also given back when a library calls exit()
 
 // The window's own surface, made again by SDL after a resize; the picture goes on it scaled
 // by the largest whole factor that fits (at least 1), centred, on black.
@@ -66,7 +67,6 @@ bool Open() {
   }
   // Keys typed in the terminal the program was started from count too. When the display server
   // goes, Xlib ends the process with exit(): the terminal is given back on that way out as well.
-  static bool ExitHookSet;
   if (EnableRawMode() && !ExitHookSet)
     ExitHookSet = atexit(DisableRawMode) == 0;
   // On X11 the picture goes to the server as a shared-memory image of its own pixels; SDL would
