@@ -5,7 +5,7 @@ set -euo pipefail
 
 CUBE_ROOT=$(cd "$(dirname "${BASH_SOURCE[0]}")" && pwd)
 CUBE_BUILD="$CUBE_ROOT/build"
-BUILD_PACKAGES=(cmake make g++ pkg-config libgtest-dev libbenchmark-dev libsdl2-dev)
+BUILD_PACKAGES=(cmake make g++ pkg-config libsdl2-dev)
 
 # Installs those of the named Debian packages that are not installed yet.
 install_missing() {
@@ -23,14 +23,14 @@ install_missing() {
     "${missing[@]}" >&2
 }
 
-# Configures and builds everything in build/.
+# Configures and builds in build/, with the CMake options given.
 build_cube() {
   install_missing "${BUILD_PACKAGES[@]}"
-  cmake -S "$CUBE_ROOT" -B "$CUBE_BUILD" -DCMAKE_BUILD_TYPE=RelWithDebInfo >&2
+  cmake -S "$CUBE_ROOT" -B "$CUBE_BUILD" -DCMAKE_BUILD_TYPE=RelWithDebInfo "$@" >&2
   cmake --build "$CUBE_BUILD" --parallel "$(nproc)" >&2
 }
 
 if [ "${BASH_SOURCE[0]}" = "$0" ]; then
-  build_cube
+  build_cube -DBUILD_TESTING=OFF
   exec "$CUBE_BUILD/cube"
 fi

@@ -4,8 +4,9 @@ set -euo pipefail
 
 source "$(dirname "${BASH_SOURCE[0]}")/run.sh"
 
-# The end-to-end tests run the built program in real terminals and on a real X server.
-install_missing tmux xvfb libx11-dev libxtst-dev
-build_cube
+# GoogleTest and Google Benchmark; the end-to-end tests run the built program in real terminals
+# and on a real X server.
+install_missing libgtest-dev libbenchmark-dev tmux xvfb libx11-dev libxtst-dev
+build_cube -DBUILD_TESTING=ON
 cd "$CUBE_BUILD"
 ctest --output-on-failure --parallel "$(nproc)" --timeout 300
