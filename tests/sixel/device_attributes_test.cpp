@@ -1,0 +1,117 @@
+#include "platform/device_attributes.h"
+
+#include <gtest/gtest.h>
+
+#include <random>
+#include <string>
+
+namespace {
+
+struct ReplyCase {
+  const char *Name;
+  std::string Bytes;
+  bool Answered, Sixel;
+  int Width, Height, Keystrokes;
+};
+
+std::string Repeated(const std::string &Part, int Times) {
+  std::string Out;
+  for (int I = 0; I < Times; ++I)
+    Out += Part;
+  return Out;
+}
+
+const ReplyCase Cases[] = {
+    // Real terminals' answers.
+    {"xterm as VT340", "\x1b[?63;1;2;4;6;9;15;16;22;28c", true, true, 0, 0, 0},
+    {"xterm as VT420", "\x1b[?64;1;2;6;9;15;16;17;18;21;22;28c", true, false, 0, 0, 0},
+    {"foot", "\x1b[?62;4;22c", true, true, 0, 0, 0},
+    {"WezTerm", "\x1b[?65;4;6;18;22c", true, true, 0, 0, 0},
+    {"mlterm", "\x1b[?63;1;2;3;4;7;29c", true, true, 0, 0, 0},
+    {"Windows Terminal", "\x1b[?61;4;6;7;14;21;22;23;24;28;32;42c", true, true, 0, 0, 0},
+    {"tmux", "\x1b[?1;2c", true, false, 0, 0, 0},
+    {"Linux console", "\x1b[?6c", true, false, 0, 0, 0},
+    {"VT132: 4 is its class, not a feature", "\x1b[?4;6c", true, false, 0, 0, 0},
+    {"size then attributes", "\x1b[4;600;900t\x1b[?62;4c", true, true, 900, 600, 0},
+    // No answer, or keys only.
+    {"nothing", "", false, false, 0, 0, 0},
+    {"a key", "q", false, false, 0, 0, 1},
+    {"arrow key", "\x1b[A", false, false, 0, 0, 3},
+    {"End key looks like a size report", "\x1b[4~", false, false, 0, 0, 4},
+    {"F5", "\x1b[15~", false, false, 0, 0, 5},
+    // Keystrokes around the answers.
+    {"keys before and after", "a\x1b[?62;4cbc", true, true, 0, 0, 3},
+    {"Escape key just before", "\x1b\x1b[?62;4c", true, true, 0, 0, 1},
+    {"Alt-[ just before", "\x1b[\x1b[?62;4c", true, true, 0, 0, 2},
+    {"key between the reports", "\x1b[4;480;640tx\x1b[?1;2c", true, false, 640, 480, 1},
+    // Cut off: not an answer yet, so its bytes are keys.
+    {"attributes cut off", "\x1b[?62;4", false, false, 0, 0, 7},
+    {"after the introducer", "\x1b[?", false, false, 0, 0, 3},
+    {"size cut off", "\x1b[4;480;64", false, false, 0, 0, 10},
+    // Malformed.
+    {"empty parameter", "\x1b[?62;;4c", false, false, 0, 0, 9},
+    {"no parameter", "\x1b[?c", false, false, 0, 0, 4},
+    {"other final byte", "\x1b[?62;4x", false, false, 0, 0, 8},
+    {"size with two parameters", "\x1b[4;480t", false, false, 0, 0, 8},
+    {"other window report", "\x1b[8;24;80t", false, false, 0, 0, 10},
+    {"space inside", "\x1b[?62; 4c", false, false, 0, 0, 9},
+    {"eight-bit introducer", "\x9b?62;4c", false, false, 0, 0, 7},
+    // Overlong.
+    {"many features", "\x1b[?62" + Repeated(";1", 100000) + ";4c", true, true, 0, 0, 0},
+    {"huge numbers", "\x1b[?99999999999999999999;4;77777777777777777777c", true, true, 0, 0, 0},
+    {"huge size", "\x1b[4;99999999999999999999;12345t", false, false, 9999, 9999, 0},
+    {"long garbage", Repeated("\x1b[?;", 5000), false, false, 0, 0, 20000},
+};
+
+TEST(TerminalReplyTest, SortsReportsFromKeystrokes) {
+  for (const ReplyCase &Case : Cases) {
+    const TerminalReply Reply = ParseTerminalReply(Case.Bytes);
+    EXPECT_EQ(Reply.Answered, Case.Answered) << Case.Name;
+    EXPECT_EQ(Reply.Sixel, Case.Sixel) << Case.Name;
+    EXPECT_EQ(Reply.Width, Case.Width) << Case.Name;
+    EXPECT_EQ(Reply.Height, Case.Height) << Case.Name;
+    EXPECT_EQ(Reply.Keystrokes, Case.Keystrokes) << Case.Name;
+  }
+}
+
+// Typed bytes without an Escape, put around a real answer at random places, are all keys.
+TEST(TerminalReplyTest, CountsEveryTypedByteAroundAnAnswer) {
+  std::mt19937 Random(7);
+  const std::string Answer = "\x1b[4;480;640t\x1b[?63;1;2;4;6c";
+  for (int Trial = 0; Trial < 500; ++Trial) {
+    std::string Typed;
+    const int Length = static_cast<int>(Random() % 40);
+    for (int I = 0; I < Length; ++I)
+      Typed += static_cast<char>(0x20 + Random() % 0x5f); // printable: '[', '?', digits, 'c'...
+    const size_t Split = Random() % (Typed.size() + 1);
+    const TerminalReply Reply =
+        ParseTerminalReply(Typed.substr(0, Split) + Answer + Typed.substr(Split));
+    ASSERT_TRUE(Reply.Answered) << Typed;
+    ASSERT_TRUE(Reply.Sixel) << Typed;
+    ASSERT_EQ(Reply.Width, 640) << Typed;
+    ASSERT_EQ(Reply.Keystrokes, Length) << Typed;
+  }
+}
+
+// Any bytes at all: the parse ends, never counts more keys than bytes, and finds the answer
+// only when there is one.
+TEST(TerminalReplyTest, RandomBytesNeverConfuseIt) {
+  std::mt19937 Random(11);
+  const char Alphabet[] = "\x1b[?;0123456789ct\x9b\xff\x00 ~";
+  for (int Trial = 0; Trial < 2000; ++Trial) {
+    std::string Bytes;
+    const int Length = static_cast<int>(Random() % 64);
+    for (int I = 0; I < Length; ++I)
+      Bytes += Alphabet[Random() % (sizeof Alphabet - 1)];
+    const TerminalReply Reply = ParseTerminalReply(Bytes);
+    ASSERT_LE(Reply.Keystrokes, Length);
+    if (Bytes.find('c') == std::string::npos) {
+      ASSERT_FALSE(Reply.Answered);
+    }
+    if (Reply.Keystrokes == Length) {
+      ASSERT_FALSE(Reply.Answered || Reply.Width || Reply.Height);
+    }
+  }
+}
+
+} // namespace

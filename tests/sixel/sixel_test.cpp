@@ -1,0 +1,135 @@
+#include "platform/sixel.h"
+
+#include "tests/sixel/sixel_decoder.h"
+
+#include <gtest/gtest.h>
+
+#include <functional>
+#include <random>
+#include <string>
+
+namespace {
+
+Framebuffer Blank(int Width, int Height) {
+  Framebuffer F;
+  F.Width = Width;
+  F.Height = Height;
+  F.Pixels.assign(static_cast<size_t>(Width) * Height, 0);
+  return F;
+}
+
+const std::string Repaint = "\x1b[0;40m\x1b[2J";
+const std::string Start = "\x1b[H\x1bP9;1;0q\"1;1;";
+const std::string End = "\x1b\\";
+
+// Small screens whose images are worked out by hand: each step changes the screen and gives
+// the whole output that brings the terminal to it.
+TEST(SixelEncoderTest, WritesWhatWasWorkedOutByHand) {
+  SixelCanvas Canvas;
+  Framebuffer Screen = Blank(5, 8);
+  LayOutSixel(Canvas, 5, 8);
+  struct Step {
+    const char *What;
+    std::function<void()> Change;
+    std::string Out;
+  };
+  const Step Steps[] = {
+      {"first image: colour 0 over each band, the other colours on it; the lower band has two "
+       "rows, so its full sixel is B",
+       [&] {
+         Screen.At(0, 0) = 10;
+         Screen.At(1, 1) = 10;
+         Screen.At(4, 7) = 15;
+       },
+       Repaint + Start + "5;8#0;2;0;0;0#0!5~$#10;2;33;100;33#10@A-#0!5B$#15;2;100;100;100#15!4?A" +
+           End},
+      {"nothing changed: nothing sent", [] {}, ""},
+      {"one pixel erased in the upper band: only it", [&] { Screen.At(0, 0) = 0; },
+       Start + "5;8#0;2;0;0;0#0@" + End},
+      {"lower band cleared: whole is shorter than its changed pixels, after a band skip",
+       [&] { Screen.At(4, 7) = 0; }, Start + "5;8-#0;2;0;0;0#0!5B" + End},
+      {"light grey and brown: 67 % and the rounded 33 %",
+       [&] {
+         Screen.At(2, 6) = 7;
+         Screen.At(3, 6) = 6;
+       },
+       Start + "5;8-#6;2;67;33;0#6???@$#7;2;67;67;67#7??@" + End},
+  };
+  for (const Step &S : Steps) {
+    S.Change();
+    WriteSixel(Canvas, Screen);
+    EXPECT_EQ(Canvas.Out, S.Out) << S.What;
+  }
+}
+
+TEST(SixelEncoderTest, LayingOutAgainRepaints) {
+  SixelCanvas Canvas;
+  const Framebuffer Screen = Blank(4, 6);
+  LayOutSixel(Canvas, 4, 6);
+  WriteSixel(Canvas, Screen);
+  LayOutSixel(Canvas, 4, 6);
+  WriteSixel(Canvas, Screen);
+  EXPECT_EQ(Canvas.Out, Repaint + Start + "4;6#0;2;0;0;0#0!4~" + End);
+}
+
+// Screens for the round trips: blank, a few lines, and noise in every colour.
+void Draw(Framebuffer &Screen, std::mt19937 &Random, int Kind) {
+  std::fill(Screen.Pixels.begin(), Screen.Pixels.end(), 0);
+  if (Kind == 1)
+    for (int Line = 0; Line < 6; ++Line) {
+      const int Y = static_cast<int>(Random() % Screen.Height);
+      const uint8_t Colour = static_cast<uint8_t>(Random() % PaletteSize);
+      for (int X = 0; X < Screen.Width; X += 1 + static_cast<int>(Random() % 3))
+        Screen.At(X, Y) = Colour;
+    }
+  if (Kind == 2)
+    for (uint8_t &Pixel : Screen.Pixels)
+      Pixel = static_cast<uint8_t>(Random() % PaletteSize);
+}
+
+// What the terminal shows after each image equals the screen it was made from, in registers
+// set to the palette's percentages.
+TEST(SixelEncoderTest, EverySequenceOfImagesShowsItsScreens) {
+  std::mt19937 Random(3);
+  const int Sizes[][2] = {{1, 1}, {13, 17}, {64, 12}, {640, 480}};
+  for (const auto &Size : Sizes) {
+    SixelCanvas Canvas;
+    Framebuffer Screen = Blank(Size[0], Size[1]);
+    DecodedPicture Shown;
+    LayOutSixel(Canvas, Size[0], Size[1]);
+    for (int Frame = 0; Frame < 24; ++Frame) {
+      Draw(Screen, Random, static_cast<int>(Random() % 3));
+      if (Frame == 12)
+        LayOutSixel(Canvas, Size[0], Size[1]);
+      WriteSixel(Canvas, Screen);
+      ASSERT_EQ(PaintAllSixels(Canvas.Out, Shown), "") << Size[0] << "x" << Size[1];
+      for (size_t I = 0; I < Screen.Pixels.size(); ++I) {
+        const int Register = Shown.Pixels[I];
+        ASSERT_EQ(Register, Screen.Pixels[I]) << "pixel " << I << " frame " << Frame;
+        const Rgb &C = Palette[Register];
+        const std::array<int, 3> Percent{(C.R * 100 + 127) / 255, (C.G * 100 + 127) / 255,
+                                         (C.B * 100 + 127) / 255};
+        ASSERT_EQ(Shown.Colours[Register], Percent) << "register " << Register;
+      }
+    }
+  }
+}
+
+// The worst case, noise in every colour changing every frame, fits the buffers made at layout.
+TEST(SixelEncoderTest, WritingAllocatesNothing) {
+  std::mt19937 Random(5);
+  SixelCanvas Canvas;
+  Framebuffer Screen = Blank(640, 480);
+  LayOutSixel(Canvas, 640, 480);
+  const char *Out = Canvas.Out.data();
+  const char *Band = Canvas.Band.data();
+  for (int Frame = 0; Frame < 6; ++Frame) {
+    Draw(Screen, Random, Frame % 2 ? 2 : 1);
+    WriteSixel(Canvas, Screen);
+    ASSERT_FALSE(Canvas.Out.empty());
+    EXPECT_EQ(Canvas.Out.data(), Out) << "frame " << Frame;
+    EXPECT_EQ(Canvas.Band.data(), Band) << "frame " << Frame;
+  }
+}
+
+} // namespace
