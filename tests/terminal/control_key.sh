@@ -1,7 +1,7 @@
 #!/usr/bin/env bash
 # A control key typed in the terminal (Ctrl-C, Ctrl-S) is an ordinary keystroke: it ends the loop
 # at the next poll with exit status 0, no "^C" is written, and the keystroke waits for the shell.
-# Usage: control_key.sh CUBE KEY BYTE   (KEY as tmux send-keys names it, BYTE as printf %q writes it)
+# Usage: control_key.sh CUBE KEY BYTE (KEY as tmux send-keys names it, BYTE as printf %q prints it)
 set -euo pipefail
 source "$(dirname "$0")/terminal_session.sh"
 

@@ -8,6 +8,7 @@ set -euo pipefail
 
 state=$1 cube=$2 output=${3:-/dev/stdout}
 unset DISPLAY WAYLAND_DISPLAY
+ulimit -c 0 # a crash signal leaves no core file behind
 
 echo 'before cube'
 stty -g >"$state/modes.before"
