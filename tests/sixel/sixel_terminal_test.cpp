@@ -1,0 +1,228 @@
+// End-to-end tests of the built program in a pseudo-terminal that the test plays: it answers
+// cube's questions as a sixel terminal would, late, or not at all, resizes it, types keys, and
+// decodes what cube draws. Each test takes the program's real ten-second pause.
+#include "app/animation.h"
+#include "tests/sixel/sixel_decoder.h"
+#include "tests/support/scripted_display.h"
+
+#include <gtest/gtest.h>
+
+#include <chrono>
+#include <csignal>
+#include <cstdlib>
+#include <functional>
+#include <poll.h>
+#include <pty.h>
+#include <string>
+#include <sys/ioctl.h>
+#include <sys/wait.h>
+#include <thread>
+#include <unistd.h>
+
+namespace {
+
+using namespace std::chrono_literals;
+using Clock = std::chrono::steady_clock;
+
+const std::string Question = "\x1b[c";
+const std::string SixelAnswer = "\x1b[?62;4;22c";
+const std::string EnterScreen = "\x1b[?1049h";
+const std::string Braille = "\xe2\xa0"; // the first bytes of U+2800..U+283F in UTF-8
+
+// The shell line around cube: after it, the exit status and the key the shell can read.
+constexpr char Shell[] =
+    "\"$0\" >/dev/null; s=$?; stty -icanon -echo min 0 time 5; "
+    "k=$(dd bs=1 count=1 2>/dev/null); printf '\\nexit=%s key=[%s]\\n' $s \"$k\"";
+
+winsize Pixels(int Columns, int Rows, int Width, int Height) {
+  return {static_cast<unsigned short>(Rows), static_cast<unsigned short>(Columns),
+          static_cast<unsigned short>(Width), static_cast<unsigned short>(Height)};
+}
+
+struct Session {
+  int Terminal = -1;
+  pid_t Shell = -1;
+  std::string Output;
+  Clock::time_point Started;
+
+  // Starts the shell line in a terminal of Size; Typed waits in its input queue before cube runs.
+  Session(winsize Size, const std::string &Typed = "") {
+    Shell = forkpty(&Terminal, nullptr, nullptr, &Size);
+    if (Shell == 0) {
+      unsetenv("DISPLAY");
+      unsetenv("WAYLAND_DISPLAY");
+      execl("/bin/sh", "sh", "-c", ::Shell, CUBE_PROGRAM, static_cast<char *>(nullptr));
+      _exit(127);
+    }
+    Started = Clock::now();
+    if (!Typed.empty())
+      Type(Typed);
+  }
+  ~Session() {
+    kill(Shell, SIGKILL);
+    waitpid(Shell, nullptr, 0);
+    close(Terminal);
+  }
+
+  // Reads until Output holds What, from the byte From on; false after Seconds.
+  bool ReadUntil(const std::string &What, double Seconds, size_t From = 0) {
+    const auto Deadline = Clock::now() + std::chrono::duration<double>(Seconds);
+    while (Output.find(What, From) == std::string::npos) {
+      const auto Left =
+          std::chrono::duration_cast<std::chrono::milliseconds>(Deadline - Clock::now());
+      pollfd Watch{Terminal, POLLIN, 0};
+      if (Left.count() <= 0 || poll(&Watch, 1, static_cast<int>(Left.count())) <= 0)
+        return false;
+      char Bytes[65536];
+      const ssize_t Read = read(Terminal, Bytes, sizeof Bytes);
+      if (Read <= 0)
+        return false;
+      Output.append(Bytes, static_cast<size_t>(Read));
+    }
+    return true;
+  }
+  void Type(const std::string &Bytes) {
+    ASSERT_EQ(write(Terminal, Bytes.data(), Bytes.size()), static_cast<ssize_t>(Bytes.size()));
+  }
+  void Resize(winsize Size) { ASSERT_EQ(ioctl(Terminal, TIOCSWINSZ, &Size), 0); }
+  // Reads until Count sixel images have ended after the byte From.
+  bool ReadImages(int Count, double Seconds, size_t From = 0) {
+    for (int N = 0; N < Count; ++N) {
+      if (!ReadUntil("\x1b\\", Seconds, From))
+        return false;
+      From = Output.find("\x1b\\", From) + 2;
+    }
+    return true;
+  }
+  double Seconds() const { return std::chrono::duration<double>(Clock::now() - Started).count(); }
+  // The shell's report after cube: "exit=N key=[K]", or "" when it did not come in Seconds.
+  std::string Ending(double Seconds) {
+    const size_t From = Output.size();
+    if (!ReadUntil("]\r\n", Seconds, From) && !ReadUntil("]\n", 0, From))
+      return "";
+    const size_t At = Output.find("exit=", From);
+    return At == std::string::npos ? "" : Output.substr(At, Output.find(']', At) + 1 - At);
+  }
+};
+
+// The screen after frame 1, as the kernel draws it.
+const Framebuffer &FrameOne() {
+  static const Framebuffer Frame = [] {
+    UseScriptedDisplay();
+    Script.KeyAfterPresents = 1;
+    RunAnimation();
+    StopScriptedDisplay();
+    return Script.Presented.at(0);
+  }();
+  return Frame;
+}
+
+// The sixel images in Output from byte From on show frame 1 exactly, at the top left.
+void ExpectFrameOne(const std::string &Output, size_t From = 0) {
+  DecodedPicture Shown;
+  ASSERT_EQ(PaintAllSixels(std::string_view(Output).substr(From), Shown), "");
+  const Framebuffer &Frame = FrameOne();
+  ASSERT_EQ(Shown.Width, Frame.Width);
+  ASSERT_EQ(Shown.Height, Frame.Height);
+  for (size_t I = 0; I < Frame.Pixels.size(); ++I)
+    ASSERT_EQ(Shown.Pixels[I], Frame.Pixels[I]) << "pixel " << I % 640 << ", " << I / 640;
+}
+
+TEST(SixelTerminalTest, ShowsFrameOnePixelForPixelAndGivesTheScreenBack) {
+  Session S(Pixels(120, 40, 960, 640));
+  ASSERT_TRUE(S.ReadUntil(Question, 5));
+  EXPECT_EQ(S.Output.find("\x1b[14t"), std::string::npos) << "the kernel knew the pixel size";
+  S.Type(SixelAnswer);
+  ASSERT_TRUE(S.ReadImages(2, 2)) << "no sixel images: the blank screen, then frame 1";
+  const size_t Image = S.Output.find("\x1bP");
+  EXPECT_LT(S.Output.find("\x1b[?80h"), Image) << "sixel display mode before the image";
+  EXPECT_EQ(S.Output.find(Braille), std::string::npos);
+  ExpectFrameOne(S.Output);
+  S.Type("q");
+  EXPECT_EQ(S.Ending(15), "exit=0 key=[q]");
+  EXPECT_NE(S.Output.find("\x1b[?80l\x1b[0m\x1b[2J\x1b[?25h\x1b[?1049l", Image), std::string::npos)
+      << "sixel display mode and the alternate screen left";
+}
+
+TEST(SixelTerminalTest, AsksThePixelSizeWhenTheKernelHasNone) {
+  Session S(Pixels(120, 40, 0, 0));
+  ASSERT_TRUE(S.ReadUntil("\x1b[14t" + Question, 5));
+  S.Type("\x1b[4;600;900t" + SixelAnswer);
+  ASSERT_TRUE(S.ReadImages(2, 2)) << "no sixel images: the blank screen, then frame 1";
+  ExpectFrameOne(S.Output);
+  S.Type("q");
+  EXPECT_EQ(S.Ending(15), "exit=0 key=[q]");
+}
+
+TEST(SixelTerminalTest, SilentTerminalGetsBrailleAfterItsWait) {
+  Session S(Pixels(120, 40, 960, 640));
+  ASSERT_TRUE(S.ReadUntil(Question, 5));
+  const auto Asked = Clock::now();
+  ASSERT_TRUE(S.ReadUntil(EnterScreen, 2));
+  const auto Waited = std::chrono::duration_cast<std::chrono::milliseconds>(Clock::now() - Asked);
+  EXPECT_LT(Waited.count(), 200 + 300) << "the wait for an answer is 200 ms";
+  ASSERT_TRUE(S.ReadUntil(Braille, 2));
+  EXPECT_EQ(S.Output.find("\x1bP"), std::string::npos);
+  // An answer may still come, so the first look for a key reads the queue: the key ends the
+  // run, but the shell does not get it.
+  S.Type("q");
+  EXPECT_EQ(S.Ending(15), "exit=0 key=[]");
+}
+
+TEST(SixelTerminalTest, LateAnswerIsDroppedAndTheRunGoesOn) {
+  Session S(Pixels(120, 40, 960, 640));
+  ASSERT_TRUE(S.ReadUntil(Question, 5));
+  std::this_thread::sleep_for(400ms);
+  S.Type(SixelAnswer);
+  ASSERT_TRUE(S.ReadUntil(Braille, 2));
+  const size_t FirstFrame = S.Output.size();
+  // The first pause ends at about 10 s; the answer must not count as a key there.
+  ASSERT_TRUE(S.ReadUntil(Braille, 13, FirstFrame)) << "no second frame";
+  EXPECT_EQ(S.Output.find("exit="), std::string::npos);
+  S.Type("q");
+  EXPECT_EQ(S.Ending(15), "exit=0 key=[q]");
+  EXPECT_GT(S.Seconds(), 19.5) << "ended after two pauses";
+}
+
+TEST(SixelTerminalTest, KeyWaitingAtStartIsLeftForTheShell) {
+  Session S(Pixels(120, 40, 960, 640), "x");
+  ASSERT_TRUE(S.ReadUntil(Braille, 5));
+  EXPECT_EQ(S.Output.find(Question), std::string::npos) << "asked with a key waiting";
+  EXPECT_EQ(S.Ending(15), "exit=0 key=[x]");
+  EXPECT_GT(S.Seconds(), 9.5) << "ended after the first pause";
+}
+
+TEST(SixelTerminalTest, KeyTypedWithTheAnswerEndsTheRun) {
+  Session S(Pixels(120, 40, 960, 640));
+  ASSERT_TRUE(S.ReadUntil(Question, 5));
+  S.Type("k" + SixelAnswer);
+  ASSERT_TRUE(S.ReadImages(2, 2)) << "no sixel images: the blank screen, then frame 1";
+  ExpectFrameOne(S.Output);
+  EXPECT_EQ(S.Ending(15), "exit=0 key=[]");
+  EXPECT_GT(S.Seconds(), 9.5) << "ended after the first pause";
+}
+
+TEST(SixelTerminalTest, ResizeSwitchesBetweenSixelAndBraille) {
+  Session S(Pixels(100, 40, 600, 520)); // too small for 640 x 480
+  ASSERT_TRUE(S.ReadUntil(Question, 5));
+  S.Type(SixelAnswer);
+  ASSERT_TRUE(S.ReadUntil(Braille, 2));
+  EXPECT_EQ(S.Output.find("\x1bP"), std::string::npos);
+
+  size_t From = S.Output.size();
+  S.Resize(Pixels(120, 40, 720, 520));
+  ASSERT_TRUE(S.ReadImages(1, 2, From)) << "no sixel image after growing";
+  const size_t Image = S.Output.find("\x1b[?80h", From);
+  ASSERT_NE(Image, std::string::npos);
+  ExpectFrameOne(S.Output, Image);
+
+  From = S.Output.size();
+  S.Resize(Pixels(106, 40, 640, 520)); // 106 columns of 6 pixels hold only 636
+  ASSERT_TRUE(S.ReadUntil(Braille, 2, From)) << "no braille after shrinking";
+  EXPECT_NE(S.Output.find("\x1b[?80l", From), std::string::npos);
+  EXPECT_EQ(S.Output.find("\x1bP", From), std::string::npos);
+  S.Type("q");
+  EXPECT_EQ(S.Ending(15), "exit=0 key=[q]");
+}
+
+} // namespace
