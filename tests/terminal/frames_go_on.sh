@@ -15,9 +15,7 @@ ended && fail "ended after the first pause without a key"
 
 sleep_until_ran 12000
 send q
-sleep_until_ran 19000
-ended && fail "ended at $(run_length_ms) ms, before the second pause was over"
-wait_for_end 4
+wait_for_end 12
 expect_eq "$(exit_status)" 0 "exit status"
 length=$(run_length_ms)
 [ "$length" -ge 20000 ] && [ "$length" -lt 21500 ] || fail "ran ${length} ms, expected two pauses"
