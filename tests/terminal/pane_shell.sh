@@ -12,7 +12,11 @@ ulimit -c 0 # a crash signal leaves no core file behind
 
 echo 'before cube'
 stty -g >"$state/modes.before"
-until [ -e "$state/go" ]; do sleep 0.02; done
+for ((wait = 0; wait < 3000; wait++)); do # up to a minute
+  [ -e "$state/go" ] && break
+  sleep 0.02
+done
+[ -e "$state/go" ] || exit 1
 
 date +%s%N >"$state/start"
 status=0

@@ -5,8 +5,11 @@
 set -euo pipefail
 source "$(dirname "$0")/terminal_session.sh"
 
-# The last row with a braille character, counting from 1.
-last_picture_row() { screen | LC_ALL=C grep -n $'\xe2[\xa0-\xa3]' | tail -1 | cut -d: -f1; }
+# The last row with a braille character, counting from 1; 0 when there is none.
+last_picture_row() {
+  screen | LC_ALL=C awk -v braille=$'\xe2[\xa0-\xa3]' \
+    '$0 ~ braille { last = NR } END { print last + 0 }'
+}
 reaches_below() { [ "$(last_picture_row)" -gt "$1" ]; }
 shows_screen() { [ "$(screen)" = "$1" ]; }
 

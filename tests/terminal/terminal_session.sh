@@ -6,7 +6,9 @@ set -euo pipefail
 HERE=$(cd "$(dirname "${BASH_SOURCE[0]}")" && pwd)
 STATE=$(mktemp -d)
 SOCKET="cube-e2e-$$-$RANDOM"
+# Ending the server hangs the terminal up, which ends the shell and cube in it.
 trap 'tmux -L "$SOCKET" kill-server 2>/dev/null || true; rm -rf "$STATE"' EXIT
+trap 'exit 1' INT TERM HUP
 
 fail() {
   echo "FAIL: $*" >&2
