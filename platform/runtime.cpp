@@ -3,17 +3,27 @@
 #include "platform/console.h"
 #include "platform/display_adapter.h"
 
+#include <algorithm>
 #include <csignal>
 #include <cstdio>
 #include <unistd.h>
 
 namespace {
 
-// Signals whose usual action ends the process; each first gives the display back.
-constexpr int EndingSignals[] = {SIGTERM, SIGHUP, SIGQUIT, SIGSEGV,
-                                 SIGBUS,  SIGFPE, SIGILL,  SIGABRT};
-struct sigaction SavedActions[std::size(EndingSignals)];
-bool Installed;
+// Signals whose usual action ends the process, besides the real-time ones: a terminating or
+// crashing program first gives the display back, whichever signal ends it. SIGINT is the
+// console's Ctrl-Break, and SIGKILL cannot be caught.
+constexpr int EndingSignals[] = {SIGHUP,  SIGQUIT, SIGILL,    SIGTRAP, SIGABRT, SIGBUS,  SIGFPE,
+                                 SIGUSR1, SIGSEGV, SIGUSR2,   SIGPIPE, SIGALRM, SIGTERM, SIGSTKFLT,
+                                 SIGXCPU, SIGXFSZ, SIGVTALRM, SIGPROF, SIGIO,   SIGPWR,  SIGSYS};
+
+bool EndsProcess(int Signal) {
+  return std::ranges::find(EndingSignals, Signal) != std::end(EndingSignals) ||
+         (Signal >= SIGRTMIN && Signal <= SIGRTMAX);
+}
+
+struct sigaction SavedActions[NSIG];
+bool Taken[NSIG]; // indexed by signal number
 
 void OnEndingSignal(int Signal) {
   if (const DisplayAdapter *Display = ActiveDisplay())
@@ -29,9 +39,8 @@ void StartRuntime() {
   Action.sa_handler = OnEndingSignal;
   Action.sa_flags = SA_RESETHAND | SA_NODEFER;
   sigemptyset(&Action.sa_mask);
-  for (size_t I = 0; I < std::size(EndingSignals); ++I)
-    sigaction(EndingSignals[I], &Action, &SavedActions[I]);
-  Installed = true;
+  for (int Signal = 1; Signal < NSIG; ++Signal)
+    Taken[Signal] = EndsProcess(Signal) && sigaction(Signal, &Action, &SavedActions[Signal]) == 0;
   StartConsole();
 }
 
@@ -42,8 +51,8 @@ void Halt(int ExitCode) {
   if (HandleRecordedBreak())
     ExitCode = 255;
   StopConsole();
-  if (Installed)
-    for (size_t I = 0; I < std::size(EndingSignals); ++I)
-      sigaction(EndingSignals[I], &SavedActions[I], nullptr);
+  for (int Signal = 1; Signal < NSIG; ++Signal)
+    if (Taken[Signal])
+      sigaction(Signal, &SavedActions[Signal], nullptr);
   _exit(ExitCode);
 }

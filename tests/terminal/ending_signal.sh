@@ -1,5 +1,5 @@
 #!/usr/bin/env bash
-# A signal that ends a process (SIGTERM, SIGHUP, SIGQUIT, or one of a crash) ends cube at once
+# A signal that ends a process (SIGTERM, SIGHUP, SIGUSR1, a crash signal...) ends cube at once
 # with that signal's usual status in the shell, and leaves the terminal as it was: modes, main
 # screen, cursor. The shell then reports the signal below, in words that contain REPORT.
 # Usage: ending_signal.sh CUBE SIGNAL STATUS REPORT
