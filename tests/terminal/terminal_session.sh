@@ -1,3 +1,4 @@
+# shellcheck shell=bash
 # Plumbing of the end-to-end tests: a tmux server of the test's own with one terminal in it
 # that runs pane_shell.sh, and the ways to look at that terminal and act on it.
 # Usage: source terminal_session.sh; start_terminal CUBE [COLUMNS ROWS [OUTPUT]]; run_cube; ...
