@@ -6,9 +6,9 @@ set -euo pipefail
 
 HERE=$(cd "$(dirname "${BASH_SOURCE[0]}")" && pwd)
 STATE=$(mktemp -d)
-SOCKET="cube-e2e-$$-$RANDOM"
+SOCKET="$STATE/tmux" # the test's own server, gone with STATE
 # Ending the server hangs the terminal up, which ends the shell and cube in it.
-trap 'tmux -L "$SOCKET" kill-server 2>/dev/null || true; rm -rf "$STATE"' EXIT
+trap 'tmux -S "$SOCKET" kill-server 2>/dev/null || true; rm -rf "$STATE"' EXIT
 trap 'exit 1' INT TERM HUP
 
 fail() {
@@ -16,7 +16,7 @@ fail() {
   exit 1
 }
 
-in_tmux() { tmux -L "$SOCKET" "$@"; }
+in_tmux() { tmux -S "$SOCKET" "$@"; }
 screen() { in_tmux capture-pane -p; }
 pane() { in_tmux display-message -p "$1"; }
 send() { in_tmux send-keys "$@"; }
@@ -40,7 +40,7 @@ expect_eq() { [ "$1" = "$2" ] || fail "$3: got '$1', expected '$2'"; }
 # Opens the terminal, COLUMNS x ROWS, and waits for its shell; records the main screen before.
 start_terminal() {
   local cube=$1 columns=${2:-80} rows=${3:-24} output=${4:-}
-  env -u DISPLAY -u WAYLAND_DISPLAY tmux -L "$SOCKET" -f /dev/null new-session -d \
+  env -u DISPLAY -u WAYLAND_DISPLAY tmux -S "$SOCKET" -f /dev/null new-session -d \
     -x "$columns" -y "$rows" bash "$HERE/pane_shell.sh" "$STATE" "$cube" ${output:+"$output"}
   within 5 "the shell's first line" shows 'before cube'
   within 5 "the shell's modes" test -s "$STATE/modes.before"
