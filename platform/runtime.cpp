@@ -39,8 +39,11 @@ void StartRuntime() {
   Action.sa_handler = OnEndingSignal;
   Action.sa_flags = SA_RESETHAND | SA_NODEFER;
   sigemptyset(&Action.sa_mask);
+  // A signal ignored from the start (nohup's SIGHUP, say) stays ignored.
   for (int Signal = 1; Signal < NSIG; ++Signal)
-    Taken[Signal] = EndsProcess(Signal) && sigaction(Signal, &Action, &SavedActions[Signal]) == 0;
+    Taken[Signal] = EndsProcess(Signal) && sigaction(Signal, nullptr, &SavedActions[Signal]) == 0 &&
+                    SavedActions[Signal].sa_handler != SIG_IGN &&
+                    sigaction(Signal, &Action, nullptr) == 0;
   StartConsole();
 }
 
