@@ -34,8 +34,8 @@ TEST(SixelEncoderTest, WritesWhatWasWorkedOutByHand) {
     std::string Out;
   };
   const Step Steps[] = {
-      {"first image: colour 0 over each band, the other colours on it; the lower band has two "
-       "rows, so its full sixel is B",
+      {"first image: a black screen, then colour 0 over each band and the other colours on it; "
+       "the lower band has two rows, so its full sixel is B, and register 0 is set once",
        [&] {
          Screen.At(0, 0) = 10;
          Screen.At(1, 1) = 10;
@@ -44,16 +44,17 @@ TEST(SixelEncoderTest, WritesWhatWasWorkedOutByHand) {
        Repaint + Start + "5;8#0;2;0;0;0#0!5~$#10;2;33;100;33#10@A-#0!5B$#15;2;100;100;100#15!4?A" +
            End},
       {"nothing changed: nothing sent", [] {}, ""},
-      {"one pixel erased in the upper band: only it", [&] { Screen.At(0, 0) = 0; },
-       Start + "5;8#0;2;0;0;0#0@" + End},
-      {"lower band cleared: whole is shorter than its changed pixels, after a band skip",
-       [&] { Screen.At(4, 7) = 0; }, Start + "5;8-#0;2;0;0;0#0!5B" + End},
-      {"light grey and brown: 67 % and the rounded 33 %",
+      {"one pixel erased: the whole image again, on the screen as it is",
+       [&] { Screen.At(0, 0) = 0; },
+       Start + "5;8#0;2;0;0;0#0!5~$#10;2;33;100;33#10?A-#0!5B$#15;2;100;100;100#15!4?A" + End},
+      {"light grey and brown: 67 % and the rounded 33 %, colours in register order",
        [&] {
          Screen.At(2, 6) = 7;
          Screen.At(3, 6) = 6;
        },
-       Start + "5;8-#6;2;67;33;0#6???@$#7;2;67;67;67#7??@" + End},
+       Start +
+           "5;8#0;2;0;0;0#0!5~$#10;2;33;100;33#10?A-#0!5B$#6;2;67;33;0#6???@$#7;2;67;67;67#7??@" +
+           "$#15;2;100;100;100#15!4?A" + End},
   };
   for (const Step &S : Steps) {
     S.Change();
@@ -122,13 +123,11 @@ TEST(SixelEncoderTest, WritingAllocatesNothing) {
   Framebuffer Screen = Blank(640, 480);
   LayOutSixel(Canvas, 640, 480);
   const char *Out = Canvas.Out.data();
-  const char *Band = Canvas.Band.data();
   for (int Frame = 0; Frame < 6; ++Frame) {
     Draw(Screen, Random, Frame % 2 ? 2 : 1);
     WriteSixel(Canvas, Screen);
     ASSERT_FALSE(Canvas.Out.empty());
     EXPECT_EQ(Canvas.Out.data(), Out) << "frame " << Frame;
-    EXPECT_EQ(Canvas.Band.data(), Band) << "frame " << Frame;
   }
 }
 

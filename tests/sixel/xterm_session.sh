@@ -1,0 +1,51 @@
+# Plumbing of the xterm tests: a private X server, one xterm started as a VT340 on it running a
+# script, and screenshots of its window.
+# Usage: source xterm_session.sh; start_xterm SCRIPT; shot NAME   (NAME.ppm in $STATE)
+set -euo pipefail
+
+STATE=$(mktemp -d)
+PIDS=()
+trap 'for pid in "${PIDS[@]}"; do kill "$pid" 2>/dev/null || true; done; rm -rf "$STATE"' EXIT
+
+fail() {
+  echo "FAIL: $*" >&2
+  exit 1
+}
+
+now_ns() { date +%s%N; }
+
+# Checks COMMAND every 100 ms for up to SECONDS; fails saying what was awaited if it never holds.
+within() {
+  local seconds=$1 what=$2
+  shift 2
+  local deadline=$(($(now_ns) + seconds * 1000000000))
+  until "$@"; do
+    [ "$(now_ns)" -lt "$deadline" ] || fail "not within ${seconds} s: $what"
+    sleep 0.1
+  done
+}
+
+# Starts the X server and xterm running SCRIPT (which touches $STATE/ready when it is up);
+# the image's origin is then at pixel (2, 2) of WINDOW, inside the 2-pixel border. 120 x 40
+# cells of xterm's 6 x 13 font hold the 640 x 480 image.
+start_xterm() {
+  # Xvfb picks a free display itself and writes its number once it is ready.
+  Xvfb -displayfd 5 -screen 0 1280x1024x24 -nolisten tcp 5>"$STATE/display" 2>/dev/null &
+  PIDS+=($!)
+  within 10 "the X server" test -s "$STATE/display"
+  export DISPLAY=":$(cat "$STATE/display")"
+  xterm -ti vt340 -b 2 -geometry 120x40 -e bash "$1" &
+  PIDS+=($!)
+  within 10 "xterm's shell" test -e "$STATE/ready"
+  WINDOW=$(xdotool search --sync --pid "${PIDS[1]}" | head -1)
+  [ -n "$WINDOW" ] || fail "no xterm window"
+}
+
+shot() { import -window "$WINDOW" -depth 8 "ppm:$STATE/$1.ppm"; }
+
+# Unmaps and maps the window again, so that xterm redraws it from what it keeps.
+redraw() {
+  xdotool windowunmap --sync "$WINDOW"
+  xdotool windowmap --sync "$WINDOW"
+  sleep 0.5
+}
