@@ -158,8 +158,13 @@ bool TakeResize() {
 }
 
 DisplayEvent Wait(int TimeoutMs) {
-  pollfd Watch{ResizePipe[0], POLLIN, 0};
-  if (poll(&Watch, 1, TimeoutMs) > 0 && TakeResize()) {
+  // The terminal itself is watched only for a hang-up: its input stays queued for the shell.
+  pollfd Watch[] = {{ResizePipe[0], POLLIN, 0}, {TerminalFd(), 0, 0}};
+  if (poll(Watch, 2, TimeoutMs) <= 0)
+    return DisplayEvent::None;
+  if (Watch[1].revents & (POLLHUP | POLLERR | POLLNVAL))
+    return DisplayEvent::Lost;
+  if (TakeResize()) {
     const winsize Size = WindowSize();
     if (SixelOffered && !KnowsPixels(Size))
       AskTerminal(true);

@@ -226,3 +226,44 @@ TEST(SixelTerminalTest, ResizeSwitchesBetweenSixelAndBraille) {
 }
 
 } // namespace
+
+// A terminal that hangs up while its hang-up signal is ignored (as under nohup) ends the run at
+// once, with the exit code of a lost display, instead of leaving it polling a dead terminal.
+TEST(TerminalHangUpTest, EndsTheRunWithCodeOne) {
+  int Terminal = -1;
+  winsize Size = Pixels(80, 24, 0, 0);
+  const pid_t Cube = forkpty(&Terminal, nullptr, nullptr, &Size);
+  if (Cube == 0) {
+    unsetenv("DISPLAY");
+    unsetenv("WAYLAND_DISPLAY");
+    signal(SIGHUP, SIG_IGN);
+    execl(CUBE_PROGRAM, CUBE_PROGRAM, static_cast<char *>(nullptr));
+    _exit(127);
+  }
+  std::string Output;
+  const auto Deadline = Clock::now() + 5s;
+  while (Output.find(Braille) == std::string::npos && Clock::now() < Deadline) {
+    pollfd Watch{Terminal, POLLIN, 0};
+    char Bytes[4096];
+    if (poll(&Watch, 1, 100) > 0) {
+      const ssize_t Read = read(Terminal, Bytes, sizeof Bytes);
+      if (Read > 0)
+        Output.append(Bytes, static_cast<size_t>(Read));
+    }
+  }
+  ASSERT_NE(Output.find(Braille), std::string::npos) << "no picture";
+  close(Terminal);
+  int Status = 0;
+  pid_t Ended = 0;
+  for (int Tries = 0; Tries < 300 && Ended == 0; ++Tries) {
+    std::this_thread::sleep_for(10ms);
+    Ended = waitpid(Cube, &Status, WNOHANG);
+  }
+  if (Ended == 0) {
+    kill(Cube, SIGKILL);
+    waitpid(Cube, nullptr, 0);
+  }
+  ASSERT_EQ(Ended, Cube) << "still running 3 s after the hang-up";
+  ASSERT_TRUE(WIFEXITED(Status));
+  EXPECT_EQ(WEXITSTATUS(Status), 1);
+}
