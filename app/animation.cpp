@@ -21,6 +21,19 @@ void AdvanceAngles() {
   Phi = static_cast<Real>(AngleStep * PhiCount);
 }
 
+void DrawFrame() {
+  DrawCubeEdges(EraseColor);
+  HalfSize = 100;
+  EyeDistance = 1360;
+  AdvanceAngles();
+  SetCubeCorners();
+  BuildViewMatrix();
+  ProjectCorners();
+  SetViewPort(CubeViewport.X1, CubeViewport.Y1, CubeViewport.X2, CubeViewport.Y2,
+              CubeViewport.Clip);
+  DrawCubeEdges(CubeColor);
+}
+
 void RunAnimation() {
   GraphDriver = Detect;
   InitGraph(GraphDriver, GraphMode, DriverPath);
@@ -28,16 +41,7 @@ void RunAnimation() {
   PhiCount = 0;
   ScreenDistance = 1400;
   do {
-    DrawCubeEdges(EraseColor);
-    HalfSize = 100;
-    EyeDistance = 1360;
-    AdvanceAngles();
-    SetCubeCorners();
-    BuildViewMatrix();
-    ProjectCorners();
-    SetViewPort(CubeViewport.X1, CubeViewport.Y1, CubeViewport.X2, CubeViewport.Y2,
-                CubeViewport.Clip);
-    DrawCubeEdges(CubeColor);
+    DrawFrame();
     Delay(FrameDelay);
   } while (!KeyPressed());
   CloseGraph();

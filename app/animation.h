@@ -22,5 +22,9 @@ extern int16_t ThetaCount, PhiCount;
 // Advances both counters by one, wrapping at CounterWrap, and sets Theta and Phi from them.
 void AdvanceAngles();
 
+// One frame without its pause: erases the previous picture, advances the angles, and projects
+// and draws the cube in its new orientation.
+void DrawFrame();
+
 // Enters graphics mode, animates the cube until a keystroke and leaves graphics mode again.
 void RunAnimation();

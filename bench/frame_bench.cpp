@@ -25,20 +25,6 @@ void EnterGraphics() {
   ScreenDistance = 1400;
 }
 
-// One frame of the loop, without its pause.
-void DrawFrame() {
-  DrawCubeEdges(EraseColor);
-  HalfSize = 100;
-  EyeDistance = 1360;
-  AdvanceAngles();
-  SetCubeCorners();
-  BuildViewMatrix();
-  ProjectCorners();
-  SetViewPort(CubeViewport.X1, CubeViewport.Y1, CubeViewport.X2, CubeViewport.Y2,
-              CubeViewport.Clip);
-  DrawCubeEdges(CubeColor);
-}
-
 void ReportAllocations(benchmark::State &State, long Before) {
   State.counters["allocs/frame"] = benchmark::Counter(static_cast<double>(Allocations - Before) /
                                                       static_cast<double>(State.iterations()));

@@ -11,6 +11,8 @@ constexpr int16_t grNotDetected = -2;
 constexpr int16_t grError = -11;
 
 constexpr int16_t Detect = 0; // GraphDriver value that asks InitGraph to detect the adapter
+constexpr int16_t VGA = 9;    // the driver of every built-in display
+constexpr int16_t VGAHi = 2;  // its mode: 640 x 480, 16 colours
 
 // Line styles and write modes; the kernel draws solid lines in copy mode.
 constexpr int16_t SolidLn = 0;

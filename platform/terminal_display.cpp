@@ -3,6 +3,7 @@
 #include "platform/braille.h"
 #include "platform/device_attributes.h"
 #include "platform/framebuffer.h"
+#include "platform/graph.h"
 #include "platform/sixel.h"
 #include "platform/terminal.h"
 #include "platform/terminal_query.h"
@@ -213,8 +214,8 @@ void Restore() {
 
 const DisplayAdapter TerminalDisplay = {
     .Name = "terminal",
-    .Driver = 9, // VGA
-    .Mode = 2,   // 640 x 480, 16 colours
+    .Driver = VGA,
+    .Mode = VGAHi,
     .Width = 640,
     .Height = 480,
     .Open = Open,

@@ -1,6 +1,7 @@
 #include "platform/window_display.h"
 
 #include "platform/framebuffer.h"
+#include "platform/graph.h"
 #include "platform/terminal.h"
 
 #include <SDL.h>
@@ -134,8 +135,8 @@ void Restore() {
 
 const DisplayAdapter WindowDisplay = {
     .Name = "window",
-    .Driver = 9, // VGA
-    .Mode = 2,   // 640 x 480, 16 colours
+    .Driver = VGA,
+    .Mode = VGAHi,
     .Width = 640,
     .Height = 480,
     .Open = Open,

@@ -27,6 +27,26 @@ struct FrameState {
   int16_t Colour;
 };
 
+// Graphics mode on the scripted display with the scene's constants and the cube's viewport.
+void EnterCubeScene() {
+  UseScriptedDisplay();
+  int16_t Driver = Detect, Mode = 0;
+  InitGraph(Driver, Mode, "");
+  ScreenDistance = 1400;
+  HalfSize = 100;
+  EyeDistance = 1360;
+  SetViewPort(CubeViewport.X1, CubeViewport.Y1, CubeViewport.X2, CubeViewport.Y2,
+              CubeViewport.Clip);
+}
+
+// Projects the cube at the orientation of counter value Count.
+void ProjectAt(int Count) {
+  Theta = Phi = 100.0 * Count;
+  SetCubeCorners();
+  BuildViewMatrix();
+  ProjectCorners();
+}
+
 class FrameLoop : public ::testing::Test {
 protected:
   void SetUp() override {
@@ -119,19 +139,10 @@ TEST_F(FrameLoop, ErasingLeavesOnlyTheNewPictureThroughSeveralCycles) {
   const std::vector<Framebuffer> Shown = Script.Presented;
   ASSERT_EQ(Shown.size(), 200u);
 
-  UseScriptedDisplay();
-  int16_t Driver = Detect, Mode = 0;
-  InitGraph(Driver, Mode, "");
-  ScreenDistance = 1400;
-  HalfSize = 100;
-  EyeDistance = 1360;
-  SetViewPort(250, 200, 350, 300, false);
+  EnterCubeScene();
   for (int Frame = 1; Frame <= 90; ++Frame) {
     std::fill(Screen.Pixels.begin(), Screen.Pixels.end(), 0);
-    Theta = Phi = 100.0 * (Frame % 90);
-    SetCubeCorners();
-    BuildViewMatrix();
-    ProjectCorners();
+    ProjectAt(Frame % 90);
     DrawCubeEdges(CubeColor);
     for (int Later = Frame; Later <= 200; Later += 90)
       EXPECT_TRUE(Shown[Later - 1].Pixels == Screen.Pixels) << "frame " << Later;
@@ -140,18 +151,9 @@ TEST_F(FrameLoop, ErasingLeavesOnlyTheNewPictureThroughSeveralCycles) {
 }
 
 TEST(Erasing, RedrawingInTheBackgroundColourClearsEveryOrientation) {
-  UseScriptedDisplay();
-  int16_t Driver = Detect, Mode = 0;
-  InitGraph(Driver, Mode, "");
-  ScreenDistance = 1400;
-  HalfSize = 100;
-  EyeDistance = 1360;
-  SetViewPort(250, 200, 350, 300, false);
+  EnterCubeScene();
   for (int Count = 0; Count < 90; ++Count) {
-    Theta = Phi = 100.0 * Count;
-    SetCubeCorners();
-    BuildViewMatrix();
-    ProjectCorners();
+    ProjectAt(Count);
     DrawCubeEdges(CubeColor);
     ASSERT_GT(std::count(Screen.Pixels.begin(), Screen.Pixels.end(), CubeColor), 1000);
     DrawCubeEdges(EraseColor);

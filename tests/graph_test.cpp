@@ -44,8 +44,8 @@ TEST_F(Graph, InitGraphSetsTheDrawingDefaults) {
   Enter();
   EXPECT_EQ(GraphResult(), grOk);
   EXPECT_TRUE(GraphicsActive());
-  EXPECT_EQ(Driver, 9);
-  EXPECT_EQ(Mode, 2);
+  EXPECT_EQ(Driver, VGA);
+  EXPECT_EQ(Mode, VGAHi);
   const ViewPortType V = GetViewSettings();
   EXPECT_EQ(V.X1, 0);
   EXPECT_EQ(V.Y1, 0);

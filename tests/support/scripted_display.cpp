@@ -1,6 +1,7 @@
 #include "tests/support/scripted_display.h"
 
 #include "platform/detection.h"
+#include "platform/graph.h"
 
 #include <algorithm>
 
@@ -54,7 +55,8 @@ void UseScriptedDisplay(int Width, int Height) {
   Script = ScriptedDisplay{};
   Script.Width = Width;
   Script.Height = Height;
-  Adapter = {"scripted", 9, 2, Width, Height, Open, Present, Wait, KeyWaiting, Close, Restore};
+  Adapter = {"scripted", VGA,  VGAHi,      Width, Height, Open,
+             Present,    Wait, KeyWaiting, Close, Restore};
   SetDetectionOrder(Order);
   UseClock(VirtualNow);
 }
