@@ -7,23 +7,7 @@ STATE=$(mktemp -d)
 PIDS=()
 trap 'for pid in "${PIDS[@]}"; do kill "$pid" 2>/dev/null || true; done; rm -rf "$STATE"' EXIT
 
-fail() {
-  echo "FAIL: $*" >&2
-  exit 1
-}
-
-now_ns() { date +%s%N; }
-
-# Checks COMMAND every 100 ms for up to SECONDS; fails saying what was awaited if it never holds.
-within() {
-  local seconds=$1 what=$2
-  shift 2
-  local deadline=$(($(now_ns) + seconds * 1000000000))
-  until "$@"; do
-    [ "$(now_ns)" -lt "$deadline" ] || fail "not within ${seconds} s: $what"
-    sleep 0.1
-  done
-}
+source "$(dirname "${BASH_SOURCE[0]}")/../support/waiting.sh"
 
 # Starts the X server and xterm running SCRIPT (which touches $STATE/ready when it is up);
 # the image's origin is then at pixel (2, 2) of WINDOW, inside the 2-pixel border. 120 x 40

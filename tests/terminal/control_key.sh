@@ -5,9 +5,7 @@
 set -euo pipefail
 source "$(dirname "$0")/terminal_session.sh"
 
-start_terminal "$1"
-run_cube
-within 2 "the picture" shows_picture
+run_cube_showing_picture "$1"
 sleep_until_ran 1000
 send "$2"
 wait_for_end 12

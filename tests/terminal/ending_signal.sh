@@ -6,9 +6,7 @@
 set -euo pipefail
 source "$(dirname "$0")/terminal_session.sh"
 
-start_terminal "$1"
-run_cube
-within 2 "the picture" shows_picture
+run_cube_showing_picture "$1"
 sleep_until_ran 1000
 kill "-$2" "$(cube_pid)"
 wait_for_end 2

@@ -11,10 +11,7 @@ env -u DISPLAY -u WAYLAND_DISPLAY timeout 5 setsid -w "$cube" </dev/null >"$out"
   status=$?
 took=$((($(date +%s%N) - start) / 1000000))
 
-fail() {
-  echo "FAIL: $*" >&2
-  exit 1
-}
+source "$(dirname "$0")/../support/waiting.sh"
 [ "$status" = 1 ] || fail "exit status $status, expected 1"
 [ "$took" -lt 3000 ] || fail "took ${took} ms"
 printf 'BGI Error: Graphics not initialized (use InitGraph)\n' | cmp -s - "$err" ||

@@ -11,10 +11,7 @@ SOCKET="$STATE/tmux" # the test's own server, gone with STATE
 trap 'tmux -S "$SOCKET" kill-server 2>/dev/null || true; rm -rf "$STATE"' EXIT
 trap 'exit 1' INT TERM HUP
 
-fail() {
-  echo "FAIL: $*" >&2
-  exit 1
-}
+source "$HERE/../support/waiting.sh"
 
 in_tmux() { tmux -S "$SOCKET" "$@"; }
 screen() { in_tmux capture-pane -p; }
@@ -22,18 +19,6 @@ pane() { in_tmux display-message -p "$1"; }
 send() { in_tmux send-keys "$@"; }
 shows() { screen | grep -qF -- "$1"; }
 shows_picture() { screen | LC_ALL=C grep -q $'\xe2[\xa0-\xa3]'; } # U+2800..U+28FF in UTF-8
-now_ns() { date +%s%N; }
-
-# Checks COMMAND every 20 ms for up to SECONDS; fails saying what was awaited if it never holds.
-within() {
-  local seconds=$1 what=$2
-  shift 2
-  local deadline=$(($(now_ns) + seconds * 1000000000))
-  until "$@"; do
-    [ "$(now_ns)" -lt "$deadline" ] || fail "not within ${seconds} s: $what"
-    sleep 0.02
-  done
-}
 
 expect_eq() { [ "$1" = "$2" ] || fail "$3: got '$1', expected '$2'"; }
 
@@ -52,6 +37,13 @@ start_terminal() {
 run_cube() {
   touch "$STATE/go"
   within 5 "cube's start" test -s "$STATE/pid"
+}
+
+# Opens an 80 x 24 terminal, starts cube in it and waits for its picture.
+run_cube_showing_picture() {
+  start_terminal "$1"
+  run_cube
+  within 2 "the picture" shows_picture
 }
 
 cube_pid() { cat "$STATE/pid"; }
