@@ -8,8 +8,8 @@
 
 namespace {
 
-constexpr char AskSize[] = "\x1b[14t";
 constexpr char AskAttributes[] = "\x1b[c";
+constexpr char AskSizeAndAttributes[] = "\x1b[14t\x1b[c";
 
 void WriteAll(int Fd, std::string_view Text) {
   while (!Text.empty()) {
@@ -27,9 +27,9 @@ void WriteAll(int Fd, std::string_view Text) {
 TerminalReply QueryTerminal(int Fd, bool AskPixelSize) {
   using Clock = std::chrono::steady_clock;
   const Clock::time_point Deadline = Clock::now() + std::chrono::milliseconds(QueryTimeoutMs);
-  if (AskPixelSize)
-    WriteAll(Fd, AskSize);
-  WriteAll(Fd, AskAttributes);
+  // Both questions in one write, the attributes last: terminals answer in order, so the
+  // attributes report closes the round trip.
+  WriteAll(Fd, AskPixelSize ? AskSizeAndAttributes : AskAttributes);
 
   // Enough for both reports and what a user can type meanwhile; a terminal that sends more
   // leaves the rest in the queue, where it counts as keystrokes.

@@ -3,6 +3,7 @@
 #include "platform/framebuffer.h"
 #include "platform/graph.h"
 #include "platform/terminal.h"
+#include "platform/x_errors.h"
 
 #include <SDL.h>
 #include <algorithm>
@@ -55,6 +56,7 @@ void TakeKey(const SDL_KeyboardEvent &Key) {
 void Close();
 
 bool Open() {
+  ToleratePassedWakeUps();
   // SIGINT stays the console's break. Only display servers count as a display here, so that a
   // machine without one falls through to the terminal rather than onto its bare video device;
   // Wayland only when the environment names a compositor, since looking for a default one
