@@ -1,7 +1,6 @@
 // End-to-end tests of the built program in a pseudo-terminal that the test plays: it answers
 // cube's questions as a sixel terminal would, late, or not at all, resizes it, types keys, and
 // decodes what cube draws. Each test takes the program's real ten-second pause.
-#include "app/animation.h"
 #include "tests/sixel/sixel_decoder.h"
 #include "tests/support/scripted_display.h"
 
@@ -107,13 +106,7 @@ struct Session {
 
 // The screen after frame 1, as the kernel draws it.
 const Framebuffer &FrameOne() {
-  static const Framebuffer Frame = [] {
-    UseScriptedDisplay();
-    Script.KeyAfterPresents = 1;
-    RunAnimation();
-    StopScriptedDisplay();
-    return Script.Presented.at(0);
-  }();
+  static const Framebuffer Frame = ShownFrames(1).at(0);
   return Frame;
 }
 

@@ -1,7 +1,6 @@
 // Writes the screen as the real frame loop shows it after frame N (default 1) as a binary PPM
 // on standard output, through the palette: the reference picture for comparing what a display
 // shows, pixel for pixel.
-#include "app/animation.h"
 #include "tests/support/scripted_display.h"
 
 #include <cstdio>
@@ -11,10 +10,7 @@ int main(int argc, char **argv) {
   const int Frame = argc > 1 ? std::atoi(argv[1]) : 1;
   if (Frame < 1)
     return 2;
-  UseScriptedDisplay();
-  Script.KeyAfterPresents = Frame;
-  RunAnimation();
-  const Framebuffer &Picture = Script.Presented.at(Frame - 1);
+  const Framebuffer Picture = ShownFrames(Frame).at(Frame - 1);
   std::printf("P6\n%d %d\n255\n", Picture.Width, Picture.Height);
   for (const uint8_t Index : Picture.Pixels) {
     const Rgb Colour = Palette[Index];

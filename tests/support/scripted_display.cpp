@@ -1,5 +1,6 @@
 #include "tests/support/scripted_display.h"
 
+#include "app/animation.h"
 #include "platform/detection.h"
 #include "platform/graph.h"
 
@@ -59,6 +60,14 @@ void UseScriptedDisplay(int Width, int Height) {
              Present,    Wait, KeyWaiting, Close, Restore};
   SetDetectionOrder(Order);
   UseClock(VirtualNow);
+}
+
+std::vector<Framebuffer> ShownFrames(int Count) {
+  UseScriptedDisplay();
+  Script.KeyAfterPresents = Count;
+  RunAnimation();
+  StopScriptedDisplay();
+  return Script.Presented;
 }
 
 void StopScriptedDisplay() {

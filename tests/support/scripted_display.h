@@ -34,3 +34,7 @@ void UseScriptedDisplay(int Width = 640, int Height = 480);
 
 // Gives the console and the kernel back their real clock and adapters.
 void StopScriptedDisplay();
+
+// The screens the real frame loop shows in its first Count frames, run on the scripted display
+// until a keystroke waits after the last of them.
+std::vector<Framebuffer> ShownFrames(int Count);

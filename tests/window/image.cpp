@@ -1,17 +1,12 @@
 #include "tests/window/image.h"
 
-#include "app/animation.h"
 #include "platform/framebuffer.h"
 #include "tests/support/scripted_display.h"
 
 #include <cstdio>
 
 Image FrameOne(int Scale, int Width, int Height) {
-  UseScriptedDisplay();
-  Script.KeyAfterPresents = 1;
-  RunAnimation();
-  StopScriptedDisplay();
-  const Framebuffer &Frame = Script.Presented.at(0);
+  const Framebuffer Frame = ShownFrames(1).at(0);
   Image Want{Width, Height, std::vector<uint32_t>(static_cast<size_t>(Width) * Height, 0)};
   const int Left = (Width - Frame.Width * Scale) / 2, Top = (Height - Frame.Height * Scale) / 2;
   for (int Y = 0; Y < Frame.Height * Scale; ++Y)
