@@ -2,8 +2,8 @@
 
 #include "cube/geometry.h"
 #include "cube/projection.h"
-#include "platform/console.h"
-#include "platform/graph.h"
+#include "platform/console/console.h"
+#include "platform/graph/graph.h"
 
 int16_t GraphDriver;
 int16_t GraphMode;

@@ -1,7 +1,7 @@
 // The animation driver: enters graphics mode and runs the frame loop until a key is pressed.
 #pragma once
 
-#include "platform/graph.h"
+#include "platform/graph/graph.h"
 
 #include <cstdint>
 #include <string>

@@ -3,9 +3,9 @@
 #include "app/animation.h"
 #include "cube/geometry.h"
 #include "cube/projection.h"
-#include "platform/braille.h"
-#include "platform/framebuffer.h"
-#include "platform/graph.h"
+#include "platform/graph/framebuffer.h"
+#include "platform/graph/graph.h"
+#include "platform/terminal/encoders/braille.h"
 #include "tests/support/scripted_display.h"
 
 #include <benchmark/benchmark.h>

@@ -1,6 +1,6 @@
 #include "cube/projection.h"
 
-#include "platform/graph.h"
+#include "platform/graph/graph.h"
 
 #include <cmath>
 

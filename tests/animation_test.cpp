@@ -3,9 +3,9 @@
 
 #include "cube/geometry.h"
 #include "cube/projection.h"
-#include "platform/console.h"
-#include "platform/graph.h"
-#include "platform/runtime.h"
+#include "platform/console/console.h"
+#include "platform/console/runtime.h"
+#include "platform/graph/graph.h"
 #include "tests/support/scripted_display.h"
 
 #include <gtest/gtest.h>

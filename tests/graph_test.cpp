@@ -1,8 +1,8 @@
 // The graphics kernel on an in-memory display: graphics mode and its defaults, the viewport,
 // clipping, lines, and the refusal to draw without graphics mode.
-#include "platform/graph.h"
+#include "platform/graph/graph.h"
 
-#include "platform/framebuffer.h"
+#include "platform/graph/framebuffer.h"
 #include "tests/support/scripted_display.h"
 
 #include <gtest/gtest.h>

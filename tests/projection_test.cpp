@@ -1,7 +1,7 @@
 // The perspective projection, the conversion to screen coordinates and the edge drawing.
 #include "cube/projection.h"
 
-#include "platform/graph.h"
+#include "platform/graph/graph.h"
 #include "tests/support/scripted_display.h"
 
 #include <gtest/gtest.h>

@@ -1,5 +1,5 @@
 // The run-time's hold on the signals that end a process.
-#include "platform/runtime.h"
+#include "platform/console/runtime.h"
 
 #include <gtest/gtest.h>
 

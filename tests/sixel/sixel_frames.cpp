@@ -1,7 +1,7 @@
 // sixel_frames N: writes on standard output what the sixel picture sends for the blank screen
 // at open and then frames 1 to N, as the real frame loop draws them, with the alternate screen
 // and sixel display mode around it: a whole run's presentations without its pauses.
-#include "platform/sixel.h"
+#include "platform/terminal/encoders/sixel.h"
 #include "tests/support/scripted_display.h"
 
 #include <algorithm>

@@ -1,8 +1,8 @@
 #include "tests/support/scripted_display.h"
 
 #include "app/animation.h"
-#include "platform/detection.h"
-#include "platform/graph.h"
+#include "platform/graph/detection.h"
+#include "platform/graph/graph.h"
 
 #include <algorithm>
 

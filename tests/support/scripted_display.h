@@ -3,9 +3,9 @@
 // every presentation is recorded.
 #pragma once
 
-#include "platform/clock.h"
-#include "platform/display_adapter.h"
-#include "platform/framebuffer.h"
+#include "platform/console/clock.h"
+#include "platform/graph/display_adapter.h"
+#include "platform/graph/framebuffer.h"
 
 #include <functional>
 #include <string>

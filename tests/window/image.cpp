@@ -1,6 +1,6 @@
 #include "tests/window/image.h"
 
-#include "platform/framebuffer.h"
+#include "platform/graph/framebuffer.h"
 #include "tests/support/scripted_display.h"
 
 #include <cstdio>

@@ -1,4 +1,4 @@
-#include "platform/terminal_query.h"
+#include "platform/terminal/terminal_query.h"
 
 #include <cerrno>
 #include <chrono>

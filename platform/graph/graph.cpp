@@ -1,10 +1,10 @@
-#include "platform/graph.h"
+#include "platform/graph/graph.h"
 
-#include "platform/console.h"
-#include "platform/detection.h"
-#include "platform/display_adapter.h"
-#include "platform/framebuffer.h"
-#include "platform/runtime.h"
+#include "platform/console/console.h"
+#include "platform/console/runtime.h"
+#include "platform/graph/detection.h"
+#include "platform/graph/display_adapter.h"
+#include "platform/graph/framebuffer.h"
 
 #include <algorithm>
 #include <cstdlib>

@@ -1,7 +1,7 @@
-#include "platform/runtime.h"
+#include "platform/console/runtime.h"
 
-#include "platform/console.h"
-#include "platform/display_adapter.h"
+#include "platform/console/console.h"
+#include "platform/graph/display_adapter.h"
 
 #include <algorithm>
 #include <csignal>

@@ -1,10 +1,10 @@
-#include "platform/console.h"
+#include "platform/console/console.h"
 
-#include "platform/clock.h"
-#include "platform/display_adapter.h"
-#include "platform/graph.h"
-#include "platform/runtime.h"
-#include "platform/terminal.h"
+#include "platform/console/clock.h"
+#include "platform/console/controlling_terminal.h"
+#include "platform/console/runtime.h"
+#include "platform/graph/display_adapter.h"
+#include "platform/graph/graph.h"
 
 #include <csignal>
 #include <cstring>

@@ -1,9 +1,9 @@
-#include "platform/window_display.h"
+#include "platform/window/window_display.h"
 
-#include "platform/framebuffer.h"
-#include "platform/graph.h"
-#include "platform/terminal.h"
-#include "platform/x_errors.h"
+#include "platform/console/controlling_terminal.h"
+#include "platform/graph/framebuffer.h"
+#include "platform/graph/graph.h"
+#include "platform/window/x_errors.h"
 
 #include <SDL.h>
 #include <algorithm>

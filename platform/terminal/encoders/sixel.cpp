@@ -1,4 +1,4 @@
-#include "platform/sixel.h"
+#include "platform/terminal/encoders/sixel.h"
 
 #include <algorithm>
 #include <charconv>

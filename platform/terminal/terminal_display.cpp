@@ -1,12 +1,12 @@
-#include "platform/terminal_display.h"
+#include "platform/terminal/terminal_display.h"
 
-#include "platform/braille.h"
-#include "platform/device_attributes.h"
-#include "platform/framebuffer.h"
-#include "platform/graph.h"
-#include "platform/sixel.h"
-#include "platform/terminal.h"
-#include "platform/terminal_query.h"
+#include "platform/console/controlling_terminal.h"
+#include "platform/graph/framebuffer.h"
+#include "platform/graph/graph.h"
+#include "platform/terminal/device_attributes.h"
+#include "platform/terminal/encoders/braille.h"
+#include "platform/terminal/encoders/sixel.h"
+#include "platform/terminal/terminal_query.h"
 
 #include <algorithm>
 #include <cerrno>

@@ -1,4 +1,4 @@
-#include "platform/terminal.h"
+#include "platform/console/controlling_terminal.h"
 
 #include <cerrno>
 #include <csignal>

@@ -3,7 +3,7 @@
 // with square dots and centred; only the cells that changed since the last picture are sent.
 #pragma once
 
-#include "platform/framebuffer.h"
+#include "platform/graph/framebuffer.h"
 
 #include <cstdint>
 #include <string>

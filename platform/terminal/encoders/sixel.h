@@ -7,7 +7,7 @@
 // unchanged screen sends nothing.
 #pragma once
 
-#include "platform/framebuffer.h"
+#include "platform/graph/framebuffer.h"
 
 #include <cstdint>
 #include <string>

@@ -3,7 +3,7 @@
 // the attributes are asked last, so their report ends the wait.
 #pragma once
 
-#include "platform/device_attributes.h"
+#include "platform/terminal/device_attributes.h"
 
 // How long a terminal that does not answer keeps the program waiting.
 constexpr int QueryTimeoutMs = 200;

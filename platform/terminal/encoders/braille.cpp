@@ -1,4 +1,4 @@
-#include "platform/braille.h"
+#include "platform/terminal/encoders/braille.h"
 
 #include <algorithm>
 #include <charconv>

@@ -1,7 +1,7 @@
-#include "platform/detection.h"
+#include "platform/graph/detection.h"
 
-#include "platform/terminal_display.h"
-#include "platform/window_display.h"
+#include "platform/terminal/terminal_display.h"
+#include "platform/window/window_display.h"
 
 namespace {
 

@@ -1,4 +1,4 @@
-#include "platform/framebuffer.h"
+#include "platform/graph/framebuffer.h"
 
 Framebuffer Screen;
 
