@@ -71,10 +71,12 @@ TEST(FrameOne, EachLineRunsFromItsFirstCornerToItsSecond) {
     };
     EXPECT_TRUE(Has(Line, Half.Lit) && !Has(Line, Half.Reversed) && Has(Back, Half.Reversed))
         << "the reference's line " << Half.Line;
-    EXPECT_TRUE(FrameOne().At(Half.Lit.X, Half.Lit.Y) == EdgeColour &&
-                FrameOne().At(Half.Reversed.X, Half.Reversed.Y) == 0)
-        << "line " << Half.Line << " must run from corner " << E.From << " to corner " << E.To
-        << ": lit at " << Half.Lit << ", not at " << Half.Reversed;
+    const int AtLit = FrameOne().At(Half.Lit.X, Half.Lit.Y);
+    const int AtReversed = FrameOne().At(Half.Reversed.X, Half.Reversed.Y);
+    EXPECT_TRUE(AtLit == EdgeColour && AtReversed == 0)
+        << "line " << Half.Line << " from corner " << E.From << " to corner " << E.To << " lights "
+        << Half.Lit << " and not " << Half.Reversed << "; they show colours " << AtLit << " and "
+        << AtReversed;
   }
 }
 

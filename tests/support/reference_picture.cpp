@@ -11,9 +11,9 @@
 const CornerPair ReferenceEdges[12] = {{1, 2}, {2, 3}, {3, 4}, {4, 1}, {5, 6}, {6, 7},
                                        {7, 8}, {8, 5}, {1, 5}, {2, 6}, {3, 7}, {4, 8}};
 
-// At counter 0 the picture is two squares, the far face of half-width 96 and the near face of
-// 111; at counter 1 (the first frame) and at counter 81, whose corner 6 lies 0.0005 from a
-// half, the points come from the worked examples of the projection.
+// Worked by hand. At counter 0 the picture is two squares: the far face, 1460 from the eye, of
+// half-width 1400 x 100 / 1460 = 95.89, and the near face, 1260 away, of 111.11. Counter 1 is
+// the first frame; at counter 81 corner 6's y, 5.5005, comes nearest of all to a half.
 const WorkedOrientation WorkedScreenPoints[3] = {
     {0,
      {{-96, -96},
@@ -157,7 +157,8 @@ std::string PictureDifference(const Framebuffer &Shown, int Count) {
         First = {X, Y};
   if (Besides == 0)
     return Out.str();
-  Out << Besides << " pixels lit outside the picture, the first at " << First << " in colour "
+  Out << Besides << (Besides == 1 ? " pixel" : " pixels")
+      << " lit outside the picture, the first at " << First << " in colour "
       << int{Shown.At(First.X, First.Y)};
   // Lines between corners that are no edge's ends tell a wrong edge table.
   for (int A = 1; A <= 8; ++A)
