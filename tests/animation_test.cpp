@@ -143,10 +143,11 @@ TEST_F(FrameLoop, EveryFrameShowsTheRightPictureThroughSeveralCycles) {
   std::string FirstDifference;
   for (int Frame = 1; Frame <= 200; ++Frame) {
     const std::string Difference = PictureDifference(Script.Presented[Frame - 1], Frame % 90);
-    if (!Difference.empty() && Wrong.empty())
+    if (Difference.empty())
+      continue;
+    if (Wrong.empty())
       FirstDifference = Difference;
-    if (!Difference.empty())
-      Wrong.push_back(Frame);
+    Wrong.push_back(Frame);
   }
   EXPECT_TRUE(Wrong.empty()) << Wrong.size() << " of 200 frames wrong; frame " << Wrong.front()
                              << ":\n"
