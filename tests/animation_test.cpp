@@ -6,6 +6,7 @@
 #include "platform/console/console.h"
 #include "platform/console/runtime.h"
 #include "platform/graph/graph.h"
+#include "tests/support/reference_picture.h"
 #include "tests/support/scripted_display.h"
 
 #include <gtest/gtest.h>
@@ -132,22 +133,25 @@ TEST_F(FrameLoop, PausesWaitOutTheirTimeWhenTheDisplayWakesEarly) {
   EXPECT_EQ(std::count(Script.Calls.begin(), Script.Calls.end(), "Wait"), 4);
 }
 
-// Each shown frame is the picture of its orientation alone: erasing left nothing behind.
-TEST_F(FrameLoop, ErasingLeavesOnlyTheNewPictureThroughSeveralCycles) {
+// Each shown frame is the right picture of its orientation alone: erasing left nothing behind,
+// and every line is drawn between the right corners in the right direction.
+TEST_F(FrameLoop, EveryFrameShowsTheRightPictureThroughSeveralCycles) {
   Script.KeyAfterPresents = 200;
   RunAnimation();
-  const std::vector<Framebuffer> Shown = Script.Presented;
-  ASSERT_EQ(Shown.size(), 200u);
-
-  EnterCubeScene();
-  for (int Frame = 1; Frame <= 90; ++Frame) {
-    std::fill(Screen.Pixels.begin(), Screen.Pixels.end(), 0);
-    ProjectAt(Frame % 90);
-    DrawCubeEdges(CubeColor);
-    for (int Later = Frame; Later <= 200; Later += 90)
-      EXPECT_TRUE(Shown[Later - 1].Pixels == Screen.Pixels) << "frame " << Later;
+  ASSERT_EQ(Script.Presented.size(), 200u);
+  std::vector<int> Wrong;
+  std::string FirstDifference;
+  for (int Frame = 1; Frame <= 200; ++Frame) {
+    const std::string Difference = PictureDifference(Script.Presented[Frame - 1], Frame % 90);
+    if (Difference.empty())
+      continue;
+    if (Wrong.empty())
+      FirstDifference = Difference;
+    Wrong.push_back(Frame);
   }
-  CloseGraph();
+  EXPECT_TRUE(Wrong.empty()) << Wrong.size() << " of 200 frames wrong; frame " << Wrong.front()
+                             << ":\n"
+                             << FirstDifference;
 }
 
 TEST(Erasing, RedrawingInTheBackgroundColourClearsEveryOrientation) {
@@ -155,7 +159,7 @@ TEST(Erasing, RedrawingInTheBackgroundColourClearsEveryOrientation) {
   for (int Count = 0; Count < 90; ++Count) {
     ProjectAt(Count);
     DrawCubeEdges(CubeColor);
-    ASSERT_GT(std::count(Screen.Pixels.begin(), Screen.Pixels.end(), CubeColor), 1000);
+    ASSERT_EQ(PictureDifference(Screen, Count), "") << "count " << Count;
     DrawCubeEdges(EraseColor);
     EXPECT_TRUE(
         std::all_of(Screen.Pixels.begin(), Screen.Pixels.end(), [](uint8_t P) { return P == 0; }))

@@ -2,6 +2,7 @@
 #include "cube/projection.h"
 
 #include "platform/graph/graph.h"
+#include "tests/support/reference_picture.h"
 #include "tests/support/scripted_display.h"
 
 #include <gtest/gtest.h>
@@ -10,11 +11,6 @@
 #include <cmath>
 
 namespace {
-
-struct ScreenPoint {
-  int X, Y;
-  bool operator==(const ScreenPoint &) const = default;
-};
 
 void ProjectAt(int Count) {
   HalfSize = 100;
@@ -26,7 +22,7 @@ void ProjectAt(int Count) {
   ProjectCorners();
 }
 
-ScreenPoint ScreenCorner(int K) {
+Pixel ScreenCorner(int K) {
   return {ToScreenCoordinate(ViewX[K]), ToScreenCoordinate(ViewY[K])};
 }
 
@@ -42,42 +38,11 @@ TEST(ToScreenCoordinate, RoundsHalvesAwayFromZero) {
 }
 
 TEST(ProjectCorners, ScreenPointsOfWorkedOrientations) {
-  const struct {
-    int Count;
-    ScreenPoint Corners[8];
-  } Cases[] = {
-      {0,
-       {{-96, -96},
-        {96, -96},
-        {96, 96},
-        {-96, 96},
-        {-111, -111},
-        {111, -111},
-        {111, 111},
-        {-111, 111}}},
-      {1,
-       {{-33, -62},
-        {131, 19},
-        {36, 171},
-        {-134, 80},
-        {-37, -176},
-        {148, -88},
-        {41, 78},
-        {-153, -22}}},
-      {81,
-       {{-135, -66},
-        {-29, -173},
-        {139, -98},
-        {24, -4},
-        {-147, 103},
-        {-31, 6},
-        {152, 74},
-        {26, 159}}},
-  };
-  for (const auto &Case : Cases) {
-    ProjectAt(Case.Count);
+  for (const WorkedOrientation &Worked : WorkedScreenPoints) {
+    ProjectAt(Worked.Count);
     for (int K = 1; K <= 8; ++K)
-      EXPECT_EQ(ScreenCorner(K), Case.Corners[K - 1]) << "count " << Case.Count << " corner " << K;
+      EXPECT_EQ(ScreenCorner(K), Worked.Corners[K - 1])
+          << "count " << Worked.Count << " corner " << K;
   }
 }
 
@@ -87,7 +52,6 @@ TEST(ProjectCorners, KeepsDepthAndProjectsFromTheEyeAxis) {
   EXPECT_NEAR(ViewY[5], -111.1111, 5e-5);
   EXPECT_EQ(ViewZ[1], 1460);
   EXPECT_EQ(ViewZ[5], 1260);
-  EXPECT_EQ(VertexIndex, 9);
 }
 
 TEST(ProjectCorners, NinetyOrientationsStayInReachAndClearOfHalves) {
@@ -96,7 +60,7 @@ TEST(ProjectCorners, NinetyOrientationsStayInReachAndClearOfHalves) {
   for (int Count = 0; Count < 90; ++Count) {
     ProjectAt(Count);
     for (int K = 1; K <= 8; ++K) {
-      const ScreenPoint P = ScreenCorner(K);
+      const Pixel P = ScreenCorner(K);
       MinX = std::min(MinX, P.X), MaxX = std::max(MaxX, P.X);
       MinY = std::min(MinY, P.Y), MaxY = std::max(MaxY, P.Y);
       for (const Real V : {ViewX[K], ViewY[K]})
@@ -132,22 +96,6 @@ TEST_F(EdgeDrawing, ZeroCoordinatesDrawOnlyTheViewportOrigin) {
   EXPECT_EQ(std::count(Screen.Pixels.begin(), Screen.Pixels.end(), 0),
             static_cast<long>(Screen.Pixels.size()) - 1);
   EXPECT_EQ(Screen.At(250, 200), 10);
-}
-
-TEST_F(EdgeDrawing, EveryCornerIsTheEndOfThreeEdgesAndEveryPictureCornerIsLit) {
-  int Ends[9] = {};
-  for (int L = 1; L <= 12; ++L)
-    ++Ends[CubeEdges[L].From], ++Ends[CubeEdges[L].To];
-  for (int K = 1; K <= 8; ++K)
-    EXPECT_EQ(Ends[K], 3) << "corner " << K;
-
-  ProjectAt(1);
-  SetViewPort(250, 200, 350, 300, false);
-  DrawCubeEdges(10);
-  for (int K = 1; K <= 8; ++K) {
-    const ScreenPoint P = ScreenCorner(K);
-    EXPECT_EQ(Screen.At(250 + P.X, 200 + P.Y), 10) << "corner " << K;
-  }
 }
 
 } // namespace

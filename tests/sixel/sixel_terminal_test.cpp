@@ -2,7 +2,7 @@
 // cube's questions as a sixel terminal would, late, or not at all, resizes it, types keys, and
 // decodes what cube draws. Each test takes the program's real ten-second pause.
 #include "tests/sixel/sixel_decoder.h"
-#include "tests/support/scripted_display.h"
+#include "tests/support/reference_picture.h"
 
 #include <gtest/gtest.h>
 
@@ -104,9 +104,9 @@ struct Session {
   }
 };
 
-// The screen after frame 1, as the kernel draws it.
+// The right screen after frame 1.
 const Framebuffer &FrameOne() {
-  static const Framebuffer Frame = ShownFrames(1).at(0);
+  static const Framebuffer Frame = ReferencePicture(1);
   return Frame;
 }
 

@@ -1,7 +1,7 @@
-// Writes the screen as the real frame loop shows it after frame N (default 1) as a binary PPM
-// on standard output, through the palette: the reference picture for comparing what a display
-// shows, pixel for pixel.
-#include "tests/support/scripted_display.h"
+// Writes the screen the program must show after frame N (default 1) as a binary PPM on
+// standard output: the reference picture for comparing what a display shows, pixel for pixel.
+// It is worked out apart from the program, so a wrong picture cannot match it.
+#include "tests/support/reference_picture.h"
 
 #include <cstdio>
 #include <cstdlib>
@@ -10,10 +10,10 @@ int main(int argc, char **argv) {
   const int Frame = argc > 1 ? std::atoi(argv[1]) : 1;
   if (Frame < 1)
     return 2;
-  const Framebuffer Picture = ShownFrames(Frame).at(Frame - 1);
+  const Framebuffer Picture = ReferencePicture(Frame % 90);
   std::printf("P6\n%d %d\n255\n", Picture.Width, Picture.Height);
   for (const uint8_t Index : Picture.Pixels) {
-    const Rgb Colour = Palette[Index];
+    const Rgb Colour = ReferenceColour(Index);
     std::putchar(Colour.R);
     std::putchar(Colour.G);
     std::putchar(Colour.B);

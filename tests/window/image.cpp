@@ -1,17 +1,16 @@
 #include "tests/window/image.h"
 
-#include "platform/graph/framebuffer.h"
-#include "tests/support/scripted_display.h"
+#include "tests/support/reference_picture.h"
 
 #include <cstdio>
 
 Image FrameOne(int Scale, int Width, int Height) {
-  const Framebuffer Frame = ShownFrames(1).at(0);
+  const Framebuffer Frame = ReferencePicture(1);
   Image Want{Width, Height, std::vector<uint32_t>(static_cast<size_t>(Width) * Height, 0)};
   const int Left = (Width - Frame.Width * Scale) / 2, Top = (Height - Frame.Height * Scale) / 2;
   for (int Y = 0; Y < Frame.Height * Scale; ++Y)
     for (int X = 0; X < Frame.Width * Scale; ++X) {
-      const Rgb C = Palette[Frame.At(X / Scale, Y / Scale)];
+      const Rgb C = ReferenceColour(Frame.At(X / Scale, Y / Scale));
       Want.Pixels[static_cast<size_t>(Top + Y) * Width + Left + X] = C.R << 16 | C.G << 8 | C.B;
     }
   return Want;

@@ -10,7 +10,7 @@ struct Image {
   std::vector<uint32_t> Pixels; // 0xRRGGBB, row by row from the top
 };
 
-// The kernel's framebuffer of frame 1 through the palette, scaled by Scale and centred on black
+// The right picture of frame 1 in its colours, scaled by Scale and centred on black
 // in a client area of Width x Height.
 Image FrameOne(int Scale, int Width, int Height);
 

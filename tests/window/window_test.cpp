@@ -188,7 +188,7 @@ TEST_F(CubeWindow, ALostServerEndsTheRunWithTheTerminalGivenBack) {
   LoseServer();
   const std::optional<int> Code = WaitForExit(Run, Clock::now() + 3s);
   ASSERT_TRUE(Code) << "still running three seconds after the server went";
-  EXPECT_NE(*Code, 0);
+  EXPECT_EQ(*Code, 1);
   termios After;
   ASSERT_EQ(tcgetattr(Run.TerminalSlave, &After), 0);
   EXPECT_TRUE(SameModes(Run.TerminalModes, After)) << "the terminal's modes were not given back";
