@@ -1,7 +1,7 @@
 #include "platform/terminal/encoders/kitty.h"
 
 #include <algorithm>
-#include <charconv>
+#include <cstring>
 #include <new>
 
 namespace {
@@ -55,21 +55,41 @@ uint8_t *CloseChunk(uint8_t *Start, const char (&Type)[5], size_t Length) {
   return Start + ChunkFrame + Length;
 }
 
+// Whether the eight pixels from P on are all colour 0, the screen's background. Most are, and
+// these take one comparison instead of eight.
+bool Dark(const uint8_t *P) {
+  uint64_t Eight;
+  std::memcpy(&Eight, P, sizeof Eight);
+  return Eight == 0;
+}
+
 // Packs Screen's rows with Bits bits a pixel, each pixel its colour's place in the PNG palette,
-// each row after filter type 0 (none).
-void PackRows(KittyCanvas &C, const Framebuffer &Screen, const uint8_t (&Entry)[PaletteSize],
-              int Bits) {
-  const int PerByte = 8 / Bits;
+// each row after filter type 0 (none). Colour 0 is always in place 0.
+template <int Bits>
+void PackRows(KittyCanvas &C, const Framebuffer &Screen, const uint8_t (&Entry)[PaletteSize]) {
+  constexpr int PerByte = 8 / Bits;
   uint8_t *Out = C.Rows.data();
   for (int Y = 0; Y < C.Height; ++Y) {
     const uint8_t *Pixel = &Screen.Pixels[static_cast<size_t>(Y) * C.Width];
     *Out++ = 0;
-    for (int X = 0; X < C.Width; X += PerByte) {
-      unsigned Byte = 0;
-      const int Here = std::min(PerByte, C.Width - X);
-      for (int I = 0; I < Here; ++I)
-        Byte = Byte << Bits | Entry[Pixel[X + I]];
-      *Out++ = static_cast<uint8_t>(Byte << (Bits * (PerByte - Here)));
+    int X = 0;
+    for (; X + 8 <= C.Width; X += 8) {
+      if (Dark(Pixel + X)) {
+        Out = std::fill_n(Out, Bits, 0);
+        continue;
+      }
+      for (int Byte = 0; Byte < Bits; ++Byte) {
+        unsigned Packed = 0;
+        for (int I = 0; I < PerByte; ++I)
+          Packed = Packed << Bits | Entry[Pixel[X + Byte * PerByte + I]];
+        *Out++ = static_cast<uint8_t>(Packed);
+      }
+    }
+    for (; X < C.Width; X += PerByte) { // the row's last bytes, filled up with zero bits
+      unsigned Packed = 0;
+      for (int I = 0; I < PerByte; ++I)
+        Packed = Packed << Bits | (X + I < C.Width ? Entry[Pixel[X + I]] : 0);
+      *Out++ = static_cast<uint8_t>(Packed);
     }
   }
 }
@@ -80,13 +100,26 @@ size_t MakePng(KittyCanvas &C, const Framebuffer &Screen) {
   uint8_t Entry[PaletteSize] = {};
   int Colours = 0;
   bool Used[PaletteSize] = {};
-  for (const uint8_t Pixel : Screen.Pixels)
-    Used[Pixel] = true;
-  for (int I = 0; I < PaletteSize; ++I)
-    if (Used[I])
-      Entry[I] = static_cast<uint8_t>(Colours++);
+  const size_t Pixels = Screen.Pixels.size();
+  size_t I = 0;
+  for (; I + 8 <= Pixels; I += 8)
+    if (Dark(&Screen.Pixels[I]))
+      Used[0] = true;
+    else
+      for (size_t J = I; J < I + 8; ++J)
+        Used[Screen.Pixels[J]] = true;
+  for (; I < Pixels; ++I)
+    Used[Screen.Pixels[I]] = true;
+  for (int Colour = 0; Colour < PaletteSize; ++Colour)
+    if (Used[Colour])
+      Entry[Colour] = static_cast<uint8_t>(Colours++);
   const int Bits = Colours <= 2 ? 1 : Colours <= 4 ? 2 : 4;
-  PackRows(C, Screen, Entry, Bits);
+  if (Bits == 1)
+    PackRows<1>(C, Screen, Entry);
+  else if (Bits == 2)
+    PackRows<2>(C, Screen, Entry);
+  else
+    PackRows<4>(C, Screen, Entry);
 
   uint8_t *Out = std::copy(std::begin(Signature), std::end(Signature), C.Png.data());
   uint8_t *Data = Out + 8;
@@ -98,11 +131,11 @@ size_t MakePng(KittyCanvas &C, const Framebuffer &Screen) {
   Out = CloseChunk(Out, "IHDR", HeaderData);
 
   Data = Out + 8;
-  for (int I = 0; I < PaletteSize; ++I)
-    if (Used[I]) {
-      *Data++ = Palette[I].R;
-      *Data++ = Palette[I].G;
-      *Data++ = Palette[I].B;
+  for (int Colour = 0; Colour < PaletteSize; ++Colour)
+    if (Used[Colour]) {
+      *Data++ = Palette[Colour].R;
+      *Data++ = Palette[Colour].G;
+      *Data++ = Palette[Colour].B;
     }
   Out = CloseChunk(Out, "PLTE", static_cast<size_t>(Colours) * 3);
 
