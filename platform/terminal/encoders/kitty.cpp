@@ -12,7 +12,6 @@ constexpr char FirstChunk[] = "\x1b_Ga=T,f=100,i=1,q=2,C=1,m=";
 constexpr char NextChunk[] = "\x1b_Gm=";
 constexpr char ChunkEnd[] = "\x1b\\";
 constexpr char DeleteImage[] = "\x1b_Ga=d,d=I,i=1,q=2\x1b\\";
-static_assert(KittyImageId == 1, "the commands above name the image");
 
 constexpr size_t ChunkBytes = 3072; // 4096 bytes of base64, the most a chunk may carry
 constexpr uint8_t Signature[] = {0x89, 'P', 'N', 'G', '\r', '\n', 0x1A, '\n'};
@@ -94,12 +93,8 @@ void PackRows(KittyCanvas &C, const Framebuffer &Screen, const uint8_t (&Entry)[
   }
 }
 
-// Makes C.Png from Screen; returns its size.
-size_t MakePng(KittyCanvas &C, const Framebuffer &Screen) {
-  // The palette holds the colours in use, in palette order.
-  uint8_t Entry[PaletteSize] = {};
-  int Colours = 0;
-  bool Used[PaletteSize] = {};
+// Marks the colours that Screen shows.
+void FindColours(const Framebuffer &Screen, bool (&Used)[PaletteSize]) {
   const size_t Pixels = Screen.Pixels.size();
   size_t I = 0;
   for (; I + 8 <= Pixels; I += 8)
@@ -110,6 +105,15 @@ size_t MakePng(KittyCanvas &C, const Framebuffer &Screen) {
         Used[Screen.Pixels[J]] = true;
   for (; I < Pixels; ++I)
     Used[Screen.Pixels[I]] = true;
+}
+
+// Makes C.Png from Screen; returns its size.
+size_t MakePng(KittyCanvas &C, const Framebuffer &Screen) {
+  // The palette holds the colours in use, in palette order.
+  bool Used[PaletteSize] = {};
+  FindColours(Screen, Used);
+  uint8_t Entry[PaletteSize] = {};
+  int Colours = 0;
   for (int Colour = 0; Colour < PaletteSize; ++Colour)
     if (Used[Colour])
       Entry[Colour] = static_cast<uint8_t>(Colours++);

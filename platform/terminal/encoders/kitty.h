@@ -2,8 +2,8 @@
 // (kitty, Ghostty, WezTerm, Konsole and others): the whole screen pixel for pixel, in the
 // palette's exact colours, from the top left of the terminal and without moving the cursor.
 // The image goes as a PNG of the colours in use, at the fewest bits a pixel that holds them,
-// compressed with zlib; sent with the same image id, each image replaces the one before in
-// place. An unchanged screen sends nothing.
+// compressed with zlib; sent with the same image id (1), each image replaces the one before in
+// place. An unchanged screen sends nothing; leaving deletes the image and its data.
 #pragma once
 
 #include "platform/terminal/encoders/encoder.h"
@@ -29,9 +29,6 @@ struct KittyCanvas {
   bool Repaint = true; // the next output clears the screen and sends the image
   std::string Out;     // terminal output of the last WriteKitty; empty when unchanged
 };
-
-// The id the image has in the terminal.
-constexpr int KittyImageId = 1;
 
 // Makes every buffer the layout's picture needs, so that writing allocates nothing; the next
 // output repaints.
