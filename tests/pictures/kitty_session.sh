@@ -4,33 +4,22 @@
 # its black #222222 and its light green #23FD00.
 # Usage: source kitty_session.sh; start_kitty WIDTH HEIGHT SCRIPT; shot NAME   (NAME.ppm in $STATE)
 set -euo pipefail
-
-STATE=$(mktemp -d)
-PIDS=()
-trap 'for pid in "${PIDS[@]}"; do kill "$pid" 2>/dev/null || true; done; rm -rf "$STATE"' EXIT
-
-source "$(dirname "${BASH_SOURCE[0]}")/../support/waiting.sh"
+source "$(dirname "${BASH_SOURCE[0]}")/../support/x_session.sh"
 
 BACKGROUND='#333333'
 
 # Starts the X server and a kitty window of WIDTH x HEIGHT pixels running SCRIPT, which touches
 # $STATE/ready when it is up.
 start_kitty() {
-  Xvfb -displayfd 5 -screen 0 1280x1024x24 -nolisten tcp 5>"$STATE/display" 2>/dev/null &
-  PIDS+=($!)
-  within 10 "the X server" test -s "$STATE/display"
-  export DISPLAY=":$(cat "$STATE/display")"
+  start_x_server
   LIBGL_ALWAYS_SOFTWARE=1 XDG_CONFIG_HOME="$STATE" XDG_CACHE_HOME="$STATE" kitty --config NONE \
     -o initial_window_width="$1" -o initial_window_height="$2" -o remember_window_size=no \
     -o background="$BACKGROUND" -o color0='#222222' -o color10='#23FD00' \
     -o cursor_blink_interval=0 -o update_check_interval=0 bash "$3" 2>"$STATE/kitty.log" &
   PIDS+=($!)
   within 20 "kitty's shell" test -e "$STATE/ready"
-  WINDOW=$(xdotool search --sync --pid "${PIDS[1]}" | head -1)
-  [ -n "$WINDOW" ] || fail "no kitty window"
+  find_window "${PIDS[1]}" kitty
 }
-
-shot() { import -window "$WINDOW" -depth 8 "ppm:$STATE/$1.ppm"; }
 
 # A shell script for kitty that runs cube once on the terminal (no DISPLAY, so no window of
 # its own) when $STATE/go appears, and records its exit status, writing nothing more.
