@@ -1,11 +1,15 @@
 // The work of one frame, timed, with the heap allocations it makes counted: the erase pass,
-// the geometry, the draw pass, and the braille presentation of the result.
+// the geometry, the draw pass; and each terminal picture's encoding of a changed frame, with
+// the bytes it sends.
 #include "app/animation.h"
 #include "cube/geometry.h"
 #include "cube/projection.h"
 #include "platform/graph/framebuffer.h"
 #include "platform/graph/graph.h"
+#include "platform/terminal/encoders/ascii.h"
 #include "platform/terminal/encoders/braille.h"
+#include "platform/terminal/encoders/kitty.h"
+#include "platform/terminal/encoders/sixel.h"
 #include "tests/support/scripted_display.h"
 
 #include <benchmark/benchmark.h>
@@ -42,25 +46,36 @@ void BM_DrawFrame(benchmark::State &State) {
 }
 BENCHMARK(BM_DrawFrame);
 
-// Presenting a changed frame on a terminal of the given size.
-void BM_BraillePresent(benchmark::State &State) {
-  EnterGraphics();
-  BrailleCanvas Canvas;
-  LayOutBraille(Canvas, static_cast<int>(State.range(0)), static_cast<int>(State.range(1)),
-                Screen.Width, Screen.Height);
-  size_t Bytes = 0;
+// An encoder presenting the frames of the whole cycle one after the other on a terminal of the
+// given size, every one changed from the one before: the time and bytes of each, on average,
+// and the bytes of frame 2, sent right after frame 1.
+void BM_Encode(benchmark::State &State, const PictureEncoder *Encoder) {
+  static const std::vector<Framebuffer> Cycle = ShownFrames(90);
+  Encoder->LayOut({.Columns = static_cast<int>(State.range(0)),
+                   .Rows = static_cast<int>(State.range(1)),
+                   .Width = Cycle[0].Width,
+                   .Height = Cycle[0].Height});
+  Encoder->Write(Cycle[0]);
+  const size_t FrameTwo = Encoder->Write(Cycle[1]).size();
+  size_t Bytes = 0, Next = 2;
   const long Before = Allocations;
   for (auto _ : State) {
-    DrawFrame();
-    WriteBraille(Canvas, Screen);
-    Bytes += Canvas.Out.size();
+    Bytes += Encoder->Write(Cycle[Next]).size();
+    Next = (Next + 1) % Cycle.size();
   }
   ReportAllocations(State, Before);
   State.counters["bytes/frame"] =
       benchmark::Counter(static_cast<double>(Bytes) / static_cast<double>(State.iterations()));
-  CloseGraph();
+  State.counters["frame 2 bytes"] = static_cast<double>(FrameTwo);
+  Encoder->Release();
 }
-BENCHMARK(BM_BraillePresent)->Args({80, 24})->Args({200, 60})->Args({400, 120});
+BENCHMARK_CAPTURE(BM_Encode, kitty, &KittyPicture)->Args({80, 24});
+BENCHMARK_CAPTURE(BM_Encode, sixel, &SixelPicture)->Args({80, 24});
+BENCHMARK_CAPTURE(BM_Encode, braille, &BraillePicture)
+    ->Args({80, 24})
+    ->Args({200, 60})
+    ->Args({400, 120});
+BENCHMARK_CAPTURE(BM_Encode, ascii, &AsciiPicture)->Args({80, 24})->Args({200, 60});
 
 } // namespace
 

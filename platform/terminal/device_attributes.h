@@ -1,16 +1,18 @@
-// The terminal's answers to the two questions asked about its graphics: its primary device
-// attributes (CSI c, answered CSI ? class ; feature ; ... c) and the size of its text area in
-// pixels (CSI 14 t, answered CSI 4 ; height ; width t). Only answers of exactly these forms
-// count; every other byte that arrived meanwhile was typed by the user.
+// The terminal's answers to the questions asked about its graphics: whether it speaks kitty's
+// graphics protocol (a query action, answered ESC _ G i=31 ; OK ESC \), the size of its text
+// area in pixels (CSI 14 t, answered CSI 4 ; height ; width t) and its primary device
+// attributes (CSI c, answered CSI ? class ; feature ; ... c). Only answers of exactly these
+// forms count; every other byte that arrived meanwhile was typed by the user.
 #pragma once
 
 #include <string_view>
 
 struct TerminalReply {
-  bool Answered = false;     // a complete device attributes report arrived
-  bool Sixel = false;        // a report lists feature 4: the terminal draws sixel images
-  int Width = 0, Height = 0; // the text area in pixels from a size report; 0 when none came
-  int Keystrokes = 0;        // bytes that belong to no report
+  bool Answered = false;      // a complete device attributes report arrived
+  bool Sixel = false;         // a report lists feature 4: the terminal draws sixel images
+  bool KittyGraphics = false; // the graphics query was answered OK before the attributes
+  int Width = 0, Height = 0;  // the text area in pixels from a size report; 0 when none came
+  int Keystrokes = 0;         // bytes that belong to no report
 };
 
 // Sorts Bytes, everything read from the terminal so far, into reports and keystrokes. A report

@@ -4,11 +4,15 @@
 #include "platform/graph/framebuffer.h"
 #include "platform/graph/graph.h"
 #include "platform/terminal/device_attributes.h"
+#include "platform/terminal/encoders/ascii.h"
 #include "platform/terminal/encoders/braille.h"
+#include "platform/terminal/encoders/kitty.h"
 #include "platform/terminal/encoders/sixel.h"
 #include "platform/terminal/terminal_query.h"
+#include "platform/terminal/terminal_traits.h"
 
 #include <algorithm>
+#include <atomic>
 #include <cerrno>
 #include <csignal>
 #include <cstring>
@@ -22,18 +26,21 @@ namespace {
 // Alternate screen with the cursor hidden, and the way back to the main screen as it was.
 constexpr char EnterScreen[] = "\x1b[?1049h\x1b[?25l";
 constexpr char LeaveScreen[] = "\x1b[0m\x1b[2J\x1b[?25h\x1b[?1049l";
-// Sixel display mode: images start at the screen's top left and never scroll it.
-constexpr char EnterSixelMode[] = "\x1b[?80h";
-constexpr char LeaveSixelMode[] = "\x1b[?80l";
 
-BrailleCanvas Canvas;
-SixelCanvas Image;
+const PictureEncoder *const Encoders[] = {&KittyPicture, &SixelPicture, &BraillePicture,
+                                          &AsciiPicture};
+
+TerminalTraits Traits;
+bool KittyOffered;                 // the terminal said it speaks kitty's graphics protocol
 bool SixelOffered;                 // the terminal said it draws sixel images
 int ReportedWidth, ReportedHeight; // its text area in pixels, as it last reported it; 0: unknown
 bool ReplyOutstanding;             // asked, but the attributes report has not come yet
 int HeldKeystrokes;                // keystrokes read while looking for the terminal's answers
-volatile sig_atomic_t SixelShown;  // the picture is in sixels, in sixel display mode
-int ResizePipe[2] = {-1, -1};      // written by the SIGWINCH handler, read by Wait
+// The encoder of the picture on the screen; its Leave is owed while PictureShown is set.
+std::atomic<const PictureEncoder *> Picture;
+static_assert(std::atomic<const PictureEncoder *>::is_always_lock_free);
+volatile sig_atomic_t PictureShown;
+int ResizePipe[2] = {-1, -1}; // written by the SIGWINCH handler, read by Wait
 struct sigaction SavedResizeHandler;
 volatile sig_atomic_t OnScreen; // the alternate screen is up: Restore has work to do
 
@@ -44,8 +51,8 @@ void OnResize(int) {
   errno = SavedErrno;
 }
 
-void Send(const char *Text, size_t Length) {
-  TerminalWrite(Text, Length);
+void Send(std::string_view Text) {
+  TerminalWrite(Text.data(), Text.size());
 }
 
 winsize WindowSize() {
@@ -59,16 +66,18 @@ bool KnowsPixels(const winsize &Size) {
   return Size.ws_xpixel != 0 && Size.ws_ypixel != 0;
 }
 
-// Asks the terminal its attributes and, when wanted, its size in pixels. Keystrokes already
-// waiting would have to be read along with the answer and could not be given back to the
-// shell, so with input waiting the terminal is not asked.
-void AskTerminal(bool PixelSize) {
+// Asks the terminal its attributes and, when wanted, whether it speaks kitty's graphics
+// protocol and its size in pixels. Keystrokes already waiting would have to be read along with
+// the answer and could not be given back to the shell, so with input waiting the terminal is
+// not asked.
+void AskTerminal(TerminalQuestions Questions) {
   ReportedWidth = ReportedHeight = 0;
   if (TerminalPendingInput() > 0)
     return;
-  const TerminalReply Reply = QueryTerminal(TerminalFd(), PixelSize);
+  const TerminalReply Reply = QueryTerminal(TerminalFd(), Questions);
   HeldKeystrokes += Reply.Keystrokes;
   ReplyOutstanding = !Reply.Answered;
+  KittyOffered = KittyOffered || Reply.KittyGraphics;
   SixelOffered = SixelOffered || Reply.Sixel;
   ReportedWidth = Reply.Width;
   ReportedHeight = Reply.Height;
@@ -87,11 +96,11 @@ void TakeLateReply() {
     HeldKeystrokes += ParseTerminalReply({Received, static_cast<size_t>(Read)}).Keystrokes;
 }
 
-// Sixels when the terminal draws them and its text area holds the whole screen: whole cells of
-// the size the window size gives (some terminals count their border in), or else the size the
-// terminal reported.
-bool SixelFits(const winsize &Size) {
-  if (!SixelOffered)
+// An image when the terminal draws them and its text area holds the whole screen: whole cells
+// of the size the window size gives (some terminals count their border in), or else the size
+// the terminal reported.
+bool ImageFits(const winsize &Size) {
+  if (!KittyOffered && !SixelOffered)
     return false;
   int Width = ReportedWidth, Height = ReportedHeight;
   if (KnowsPixels(Size)) {
@@ -101,30 +110,34 @@ bool SixelFits(const winsize &Size) {
   return Width >= Screen.Width && Height >= Screen.Height;
 }
 
-// Lays the picture out for the terminal's current size, in sixels or braille; the next
-// presentation repaints.
+// The best picture the terminal can show at its current size: an image in kitty's protocol,
+// else in sixels, when it fits; else braille, when the terminal takes UTF-8 and its fonts have
+// braille; else ASCII.
+const PictureEncoder &BestPicture(const winsize &Size) {
+  if (ImageFits(Size))
+    return KittyOffered ? KittyPicture : SixelPicture;
+  return Traits.Utf8 && !Traits.LinuxConsole ? BraillePicture : AsciiPicture;
+}
+
+// Lays the picture out for the terminal's current size; the next presentation repaints.
 void LayOut(const winsize &Size) {
-  const bool Sixel = SixelFits(Size);
-  if (Sixel != static_cast<bool>(SixelShown)) {
-    Send(Sixel ? EnterSixelMode : LeaveSixelMode, sizeof EnterSixelMode - 1);
-    SixelShown = Sixel;
+  const PictureEncoder &Best = BestPicture(Size);
+  if (&Best != Picture || !PictureShown) {
+    if (PictureShown)
+      Send(Picture.load()->Leave);
+    Picture = &Best;
+    Send(Best.Enter);
+    PictureShown = 1;
   }
-  if (!Sixel)
-    LayOutBraille(Canvas, Size.ws_col, Size.ws_row, Screen.Width, Screen.Height);
-  else if (Image.Width != Screen.Width || Image.Height != Screen.Height)
-    LayOutSixel(Image, Screen.Width, Screen.Height);
-  else
-    Image.Repaint = true;
+  Best.LayOut({.Columns = Size.ws_col,
+               .Rows = Size.ws_row,
+               .Width = Screen.Width,
+               .Height = Screen.Height,
+               .DirectColour = Traits.DirectColour});
 }
 
 void Present() {
-  if (SixelShown) {
-    WriteSixel(Image, Screen);
-    Send(Image.Out.data(), Image.Out.size());
-    return;
-  }
-  WriteBraille(Canvas, Screen);
-  Send(Canvas.Out.data(), Canvas.Out.size());
+  Send(Picture.load()->Write(Screen));
 }
 
 bool Open() {
@@ -141,9 +154,12 @@ bool Open() {
   sigemptyset(&Action.sa_mask);
   sigaction(SIGWINCH, &Action, &SavedResizeHandler);
   const winsize Size = WindowSize();
-  AskTerminal(!KnowsPixels(Size));
+  Traits = ReadTerminalTraits();
+  // The Linux console, tmux and screen show the graphics query as text or as a title.
+  AskTerminal(
+      {.Graphics = !Traits.LinuxConsole && !Traits.Multiplexer, .PixelSize = !KnowsPixels(Size)});
   OnScreen = 1;
-  Send(EnterScreen, sizeof EnterScreen - 1);
+  Send(EnterScreen);
   LayOut(Size);
   Present();
   return true;
@@ -167,8 +183,8 @@ DisplayEvent Wait(int TimeoutMs) {
     return DisplayEvent::Lost;
   if (TakeResize()) {
     const winsize Size = WindowSize();
-    if (SixelOffered && !KnowsPixels(Size))
-      AskTerminal(true);
+    if ((KittyOffered || SixelOffered) && !KnowsPixels(Size))
+      AskTerminal({.PixelSize = true});
     LayOut(Size);
     Present();
   }
@@ -183,28 +199,29 @@ bool KeyWaiting() {
 
 void Close() {
   sigaction(SIGWINCH, &SavedResizeHandler, nullptr);
-  if (SixelShown)
-    Send(LeaveSixelMode, sizeof LeaveSixelMode - 1);
-  SixelShown = 0;
-  Send(LeaveScreen, sizeof LeaveScreen - 1);
+  if (PictureShown)
+    Send(Picture.load()->Leave);
+  PictureShown = 0;
+  Send(LeaveScreen);
   OnScreen = 0;
   DisableRawMode();
   close(ResizePipe[0]);
   close(ResizePipe[1]);
   ResizePipe[0] = ResizePipe[1] = -1;
-  Canvas = BrailleCanvas{};
-  Image = SixelCanvas{};
-  SixelOffered = ReplyOutstanding = false;
+  for (const PictureEncoder *Encoder : Encoders)
+    Encoder->Release();
+  Picture = nullptr;
+  KittyOffered = SixelOffered = ReplyOutstanding = false;
   HeldKeystrokes = ReportedWidth = ReportedHeight = 0;
 }
 
 void Restore() {
-  if (SixelShown) {
-    Send(LeaveSixelMode, sizeof LeaveSixelMode - 1);
-    SixelShown = 0;
+  if (PictureShown) {
+    PictureShown = 0;
+    Send(Picture.load()->Leave);
   }
   if (OnScreen) {
-    Send(LeaveScreen, sizeof LeaveScreen - 1);
+    Send(LeaveScreen);
     OnScreen = 0;
   }
   DisableRawMode();

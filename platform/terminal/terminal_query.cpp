@@ -3,13 +3,17 @@
 #include <cerrno>
 #include <chrono>
 #include <poll.h>
+#include <string>
 #include <string_view>
 #include <unistd.h>
 
 namespace {
 
-constexpr char AskAttributes[] = "\x1b[c";
-constexpr char AskSizeAndAttributes[] = "\x1b[14t\x1b[c";
+// A query action for a one-pixel image: a terminal that speaks the protocol answers whether it
+// could load it, and keeps nothing.
+constexpr std::string_view AskGraphics = "\x1b_Gi=31,s=1,v=1,a=q,t=d,f=24;AAAA\x1b\\";
+constexpr std::string_view AskSize = "\x1b[14t";
+constexpr std::string_view AskAttributes = "\x1b[c";
 
 void WriteAll(int Fd, std::string_view Text) {
   while (!Text.empty()) {
@@ -24,14 +28,20 @@ void WriteAll(int Fd, std::string_view Text) {
 
 } // namespace
 
-TerminalReply QueryTerminal(int Fd, bool AskPixelSize) {
+TerminalReply QueryTerminal(int Fd, TerminalQuestions Ask) {
   using Clock = std::chrono::steady_clock;
   const Clock::time_point Deadline = Clock::now() + std::chrono::milliseconds(QueryTimeoutMs);
-  // Both questions in one write, the attributes last: terminals answer in order, so the
+  // All questions in one write, the attributes last: terminals answer in order, so the
   // attributes report closes the round trip.
-  WriteAll(Fd, AskPixelSize ? AskSizeAndAttributes : AskAttributes);
+  std::string Questions;
+  if (Ask.Graphics)
+    Questions += AskGraphics;
+  if (Ask.PixelSize)
+    Questions += AskSize;
+  Questions += AskAttributes;
+  WriteAll(Fd, Questions);
 
-  // Enough for both reports and what a user can type meanwhile; a terminal that sends more
+  // Enough for all the answers and what a user can type meanwhile; a terminal that sends more
   // leaves the rest in the queue, where it counts as keystrokes.
   char Received[1024];
   size_t Length = 0;

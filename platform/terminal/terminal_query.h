@@ -1,6 +1,7 @@
-// One round trip to the terminal: asks for its device attributes and, when wanted, for the size
-// of its text area in pixels, and reads the answers as they come. Terminals answer in order and
-// the attributes are asked last, so their report ends the wait.
+// One round trip to the terminal: asks, when wanted, whether it speaks kitty's graphics protocol
+// and the size of its text area in pixels, then always its device attributes, and reads the
+// answers as they come. Terminals answer in order and the attributes are asked last, so their
+// report ends the wait.
 #pragma once
 
 #include "platform/terminal/device_attributes.h"
@@ -8,7 +9,12 @@
 // How long a terminal that does not answer keeps the program waiting.
 constexpr int QueryTimeoutMs = 200;
 
+struct TerminalQuestions {
+  bool Graphics = false;  // kitty's graphics query
+  bool PixelSize = false; // the text area in pixels
+};
+
 // Sends the questions to the terminal on Fd, in raw mode, and reads until the attributes report
 // is complete or QueryTimeoutMs has passed. Whatever was read is gone from the input queue: the
 // reply says how many of those bytes were keystrokes.
-TerminalReply QueryTerminal(int Fd, bool AskPixelSize);
+TerminalReply QueryTerminal(int Fd, TerminalQuestions Ask);

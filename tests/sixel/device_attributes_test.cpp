@@ -10,7 +10,7 @@ namespace {
 struct ReplyCase {
   const char *Name;
   std::string Bytes;
-  bool Answered, Sixel;
+  bool Answered, Sixel, Kitty;
   int Width, Height, Keystrokes;
 };
 
@@ -23,44 +23,66 @@ std::string Repeated(const std::string &Part, int Times) {
 
 const ReplyCase Cases[] = {
     // Real terminals' answers.
-    {"xterm as VT340", "\x1b[?63;1;2;4;6;9;15;16;22;28c", true, true, 0, 0, 0},
-    {"xterm as VT420", "\x1b[?64;1;2;6;9;15;16;17;18;21;22;28c", true, false, 0, 0, 0},
-    {"foot", "\x1b[?62;4;22c", true, true, 0, 0, 0},
-    {"WezTerm", "\x1b[?65;4;6;18;22c", true, true, 0, 0, 0},
-    {"mlterm", "\x1b[?63;1;2;3;4;7;29c", true, true, 0, 0, 0},
-    {"Windows Terminal", "\x1b[?61;4;6;7;14;21;22;23;24;28;32;42c", true, true, 0, 0, 0},
-    {"tmux", "\x1b[?1;2c", true, false, 0, 0, 0},
-    {"Linux console", "\x1b[?6c", true, false, 0, 0, 0},
-    {"VT132: 4 is its class, not a feature", "\x1b[?4;6c", true, false, 0, 0, 0},
-    {"size then attributes", "\x1b[4;600;900t\x1b[?62;4c", true, true, 900, 600, 0},
+    {"xterm as VT340", "\x1b[?63;1;2;4;6;9;15;16;22;28c", true, true, false, 0, 0, 0},
+    {"xterm as VT420", "\x1b[?64;1;2;6;9;15;16;17;18;21;22;28c", true, false, false, 0, 0, 0},
+    {"foot", "\x1b[?62;4;22c", true, true, false, 0, 0, 0},
+    {"WezTerm", "\x1b[?65;4;6;18;22c", true, true, false, 0, 0, 0},
+    {"mlterm", "\x1b[?63;1;2;3;4;7;29c", true, true, false, 0, 0, 0},
+    {"Windows Terminal", "\x1b[?61;4;6;7;14;21;22;23;24;28;32;42c", true, true, false, 0, 0, 0},
+    {"kitty: an empty last feature", "\x1b[?62;c", true, false, false, 0, 0, 0},
+    {"tmux", "\x1b[?1;2c", true, false, false, 0, 0, 0},
+    {"Linux console", "\x1b[?6c", true, false, false, 0, 0, 0},
+    {"VT132: 4 is its class, not a feature", "\x1b[?4;6c", true, false, false, 0, 0, 0},
+    {"size then attributes", "\x1b[4;600;900t\x1b[?62;4c", true, true, false, 900, 600, 0},
     // No answer, or keys only.
-    {"nothing", "", false, false, 0, 0, 0},
-    {"a key", "q", false, false, 0, 0, 1},
-    {"arrow key", "\x1b[A", false, false, 0, 0, 3},
-    {"End key looks like a size report", "\x1b[4~", false, false, 0, 0, 4},
-    {"F5", "\x1b[15~", false, false, 0, 0, 5},
+    {"nothing", "", false, false, false, 0, 0, 0},
+    {"a key", "q", false, false, false, 0, 0, 1},
+    {"arrow key", "\x1b[A", false, false, false, 0, 0, 3},
+    {"End key looks like a size report", "\x1b[4~", false, false, false, 0, 0, 4},
+    {"F5", "\x1b[15~", false, false, false, 0, 0, 5},
     // Keystrokes around the answers.
-    {"keys before and after", "a\x1b[?62;4cbc", true, true, 0, 0, 3},
-    {"Escape key just before", "\x1b\x1b[?62;4c", true, true, 0, 0, 1},
-    {"Alt-[ just before", "\x1b[\x1b[?62;4c", true, true, 0, 0, 2},
-    {"key between the reports", "\x1b[4;480;640tx\x1b[?1;2c", true, false, 640, 480, 1},
+    {"keys before and after", "a\x1b[?62;4cbc", true, true, false, 0, 0, 3},
+    {"Escape key just before", "\x1b\x1b[?62;4c", true, true, false, 0, 0, 1},
+    {"Alt-[ just before", "\x1b[\x1b[?62;4c", true, true, false, 0, 0, 2},
+    {"key between the reports", "\x1b[4;480;640tx\x1b[?1;2c", true, false, false, 640, 480, 1},
     // Cut off: not an answer yet, so its bytes are keys.
-    {"attributes cut off", "\x1b[?62;4", false, false, 0, 0, 7},
-    {"after the introducer", "\x1b[?", false, false, 0, 0, 3},
-    {"size cut off", "\x1b[4;480;64", false, false, 0, 0, 10},
+    {"attributes cut off", "\x1b[?62;4", false, false, false, 0, 0, 7},
+    {"after the introducer", "\x1b[?", false, false, false, 0, 0, 3},
+    {"size cut off", "\x1b[4;480;64", false, false, false, 0, 0, 10},
     // Malformed.
-    {"empty parameter", "\x1b[?62;;4c", false, false, 0, 0, 9},
-    {"no parameter", "\x1b[?c", false, false, 0, 0, 4},
-    {"other final byte", "\x1b[?62;4x", false, false, 0, 0, 8},
-    {"size with two parameters", "\x1b[4;480t", false, false, 0, 0, 8},
-    {"other window report", "\x1b[8;24;80t", false, false, 0, 0, 10},
-    {"space inside", "\x1b[?62; 4c", false, false, 0, 0, 9},
-    {"eight-bit introducer", "\x9b?62;4c", false, false, 0, 0, 7},
+    {"empty feature", "\x1b[?62;;4c", true, true, false, 0, 0, 0},
+    {"no parameter", "\x1b[?c", false, false, false, 0, 0, 4},
+    {"no class", "\x1b[?;4c", false, false, false, 0, 0, 6},
+    {"other final byte", "\x1b[?62;4x", false, false, false, 0, 0, 8},
+    {"size with two parameters", "\x1b[4;480t", false, false, false, 0, 0, 8},
+    {"other window report", "\x1b[8;24;80t", false, false, false, 0, 0, 10},
+    {"space inside", "\x1b[?62; 4c", false, false, false, 0, 0, 9},
+    {"eight-bit introducer", "\x9b?62;4c", false, false, false, 0, 0, 7},
     // Overlong.
-    {"many features", "\x1b[?62" + Repeated(";1", 100000) + ";4c", true, true, 0, 0, 0},
-    {"huge numbers", "\x1b[?99999999999999999999;4;77777777777777777777c", true, true, 0, 0, 0},
-    {"huge size", "\x1b[4;99999999999999999999;12345t", false, false, 9999, 9999, 0},
-    {"long garbage", Repeated("\x1b[?;", 5000), false, false, 0, 0, 20000},
+    {"many features", "\x1b[?62" + Repeated(";1", 100000) + ";4c", true, true, false, 0, 0, 0},
+    {"huge numbers", "\x1b[?99999999999999999999;4;77777777777777777777c", true, true, false, 0, 0,
+     0},
+    {"huge size", "\x1b[4;99999999999999999999;12345t", false, false, false, 9999, 9999, 0},
+    {"long garbage", Repeated("\x1b[?;", 5000), false, false, false, 0, 0, 20000},
+    // kitty's graphics protocol: an OK to the query before the attributes.
+    {"kitty", "\x1b_Gi=31;OK\x1b\\\x1b[?62;c", true, false, true, 0, 0, 0},
+    {"WezTerm: both kinds of image", "\x1b_Gi=31;OK\x1b\\\x1b[?65;4;6;18;22c", true, true, true, 0,
+     0, 0},
+    {"with the size", "\x1b_Gi=31;OK\x1b\\\x1b[4;480;640t\x1b[?62;22c", true, false, true, 640, 480,
+     0},
+    {"keys around and between", "a\x1b_Gi=31;OK\x1b\\b\x1b[4;480;640t\x1b[?62;cd", true, false,
+     true, 640, 480, 3},
+    {"the OK alone: the attributes still to come", "\x1b_Gi=31;OK\x1b\\", false, false, true, 0, 0,
+     0},
+    {"an error: it could not load the image", "\x1b_Gi=31;EINVAL:bad\x1b\\\x1b[?62;c", true, false,
+     false, 0, 0, 0},
+    {"an answer to another id", "\x1b_Gi=7;OK\x1b\\\x1b[?62;c", true, false, false, 0, 0, 0},
+    {"after the attributes: too late to count", "\x1b[?62;c\x1b_Gi=31;OK\x1b\\", true, false, false,
+     0, 0, 0},
+    {"graphics answer cut off", "\x1b_Gi=31;OK\x1b", false, false, false, 0, 0, 11},
+    {"no message", "\x1b_Gi=31\x1b\\\x1b[?62;c", true, false, false, 0, 0, 9},
+    {"a control byte inside", "\x1b_Gi=31;O\nK\x1b\\", false, false, false, 0, 0, 13},
+    {"Alt-_ and G typed", "\x1b_G", false, false, false, 0, 0, 3},
 };
 
 TEST(TerminalReplyTest, SortsReportsFromKeystrokes) {
@@ -68,6 +90,7 @@ TEST(TerminalReplyTest, SortsReportsFromKeystrokes) {
     const TerminalReply Reply = ParseTerminalReply(Case.Bytes);
     EXPECT_EQ(Reply.Answered, Case.Answered) << Case.Name;
     EXPECT_EQ(Reply.Sixel, Case.Sixel) << Case.Name;
+    EXPECT_EQ(Reply.KittyGraphics, Case.Kitty) << Case.Name;
     EXPECT_EQ(Reply.Width, Case.Width) << Case.Name;
     EXPECT_EQ(Reply.Height, Case.Height) << Case.Name;
     EXPECT_EQ(Reply.Keystrokes, Case.Keystrokes) << Case.Name;
@@ -97,7 +120,7 @@ TEST(TerminalReplyTest, CountsEveryTypedByteAroundAnAnswer) {
 // only when there is one.
 TEST(TerminalReplyTest, RandomBytesNeverConfuseIt) {
   std::mt19937 Random(11);
-  const char Alphabet[] = "\x1b[?;0123456789ct\x9b\xff\x00 ~";
+  const char Alphabet[] = "\x1b[?;0123456789ct\x9b\xff\x00 ~_G=\\OK";
   for (int Trial = 0; Trial < 2000; ++Trial) {
     std::string Bytes;
     const int Length = static_cast<int>(Random() % 64);

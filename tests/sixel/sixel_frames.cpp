@@ -16,7 +16,7 @@ int main(int argc, char **argv) {
   std::fputs("\x1b[?1049h\x1b[?25l\x1b[?80h", stdout);
   SixelCanvas Canvas;
   Framebuffer Blank = Shown.front();
-  LayOutSixel(Canvas, Blank.Width, Blank.Height);
+  LayOutSixel(Canvas, {.Width = Blank.Width, .Height = Blank.Height});
   std::fill(Blank.Pixels.begin(), Blank.Pixels.end(), 0);
   WriteSixel(Canvas, Blank);
   std::fwrite(Canvas.Out.data(), 1, Canvas.Out.size(), stdout);

@@ -2,6 +2,7 @@
 // cube's questions as a sixel terminal would, late, or not at all, resizes it, types keys, and
 // decodes what cube draws. Each test takes the program's real ten-second pause.
 #include "tests/sixel/sixel_decoder.h"
+#include "tests/support/pty_session.h"
 #include "tests/support/reference_picture.h"
 
 #include <gtest/gtest.h>
@@ -27,82 +28,6 @@ const std::string Question = "\x1b[c";
 const std::string SixelAnswer = "\x1b[?62;4;22c";
 const std::string EnterScreen = "\x1b[?1049h";
 const std::string Braille = "\xe2\xa0"; // the first bytes of U+2800..U+283F in UTF-8
-
-// The shell line around cube: after it, the exit status and the key the shell can read.
-constexpr char Shell[] =
-    "\"$0\" >/dev/null; s=$?; stty -icanon -echo min 0 time 5; "
-    "k=$(dd bs=1 count=1 2>/dev/null); printf '\\nexit=%s key=[%s]\\n' $s \"$k\"";
-
-winsize Pixels(int Columns, int Rows, int Width, int Height) {
-  return {static_cast<unsigned short>(Rows), static_cast<unsigned short>(Columns),
-          static_cast<unsigned short>(Width), static_cast<unsigned short>(Height)};
-}
-
-struct Session {
-  int Terminal = -1;
-  pid_t Shell = -1;
-  std::string Output;
-  Clock::time_point Started;
-
-  // Starts the shell line in a terminal of Size; Typed waits in its input queue before cube runs.
-  Session(winsize Size, const std::string &Typed = "") {
-    Shell = forkpty(&Terminal, nullptr, nullptr, &Size);
-    if (Shell == 0) {
-      unsetenv("DISPLAY");
-      unsetenv("WAYLAND_DISPLAY");
-      execl("/bin/sh", "sh", "-c", ::Shell, CUBE_PROGRAM, static_cast<char *>(nullptr));
-      _exit(127);
-    }
-    Started = Clock::now();
-    if (!Typed.empty())
-      Type(Typed);
-  }
-  ~Session() {
-    kill(Shell, SIGKILL);
-    waitpid(Shell, nullptr, 0);
-    close(Terminal);
-  }
-
-  // Reads until Output holds What, from the byte From on; false after Seconds.
-  bool ReadUntil(const std::string &What, double Seconds, size_t From = 0) {
-    const auto Deadline = Clock::now() + std::chrono::duration<double>(Seconds);
-    while (Output.find(What, From) == std::string::npos) {
-      const auto Left =
-          std::chrono::duration_cast<std::chrono::milliseconds>(Deadline - Clock::now());
-      pollfd Watch{Terminal, POLLIN, 0};
-      if (Left.count() <= 0 || poll(&Watch, 1, static_cast<int>(Left.count())) <= 0)
-        return false;
-      char Bytes[65536];
-      const ssize_t Read = read(Terminal, Bytes, sizeof Bytes);
-      if (Read <= 0)
-        return false;
-      Output.append(Bytes, static_cast<size_t>(Read));
-    }
-    return true;
-  }
-  void Type(const std::string &Bytes) {
-    ASSERT_EQ(write(Terminal, Bytes.data(), Bytes.size()), static_cast<ssize_t>(Bytes.size()));
-  }
-  void Resize(winsize Size) { ASSERT_EQ(ioctl(Terminal, TIOCSWINSZ, &Size), 0); }
-  // Reads until Count sixel images have ended after the byte From.
-  bool ReadImages(int Count, double Seconds, size_t From = 0) {
-    for (int N = 0; N < Count; ++N) {
-      if (!ReadUntil("\x1b\\", Seconds, From))
-        return false;
-      From = Output.find("\x1b\\", From) + 2;
-    }
-    return true;
-  }
-  double Seconds() const { return std::chrono::duration<double>(Clock::now() - Started).count(); }
-  // The shell's report after cube: "exit=N key=[K]", or "" when it did not come in Seconds.
-  std::string Ending(double Seconds) {
-    const size_t From = Output.size();
-    if (!ReadUntil("]\r\n", Seconds, From) && !ReadUntil("]\n", 0, From))
-      return "";
-    const size_t At = Output.find("exit=", From);
-    return At == std::string::npos ? "" : Output.substr(At, Output.find(']', At) + 1 - At);
-  }
-};
 
 // The right screen after frame 1.
 const Framebuffer &FrameOne() {

@@ -27,7 +27,7 @@ const std::string End = "\x1b\\";
 TEST(SixelEncoderTest, WritesWhatWasWorkedOutByHand) {
   SixelCanvas Canvas;
   Framebuffer Screen = Blank(5, 8);
-  LayOutSixel(Canvas, 5, 8);
+  LayOutSixel(Canvas, {.Width = 5, .Height = 8});
   struct Step {
     const char *What;
     std::function<void()> Change;
@@ -63,14 +63,19 @@ TEST(SixelEncoderTest, WritesWhatWasWorkedOutByHand) {
   }
 }
 
+// Laid out again, the image is sent on a black screen even though the screen did not change:
+// the terminal's own black, or #000000 where it takes direct colour.
 TEST(SixelEncoderTest, LayingOutAgainRepaints) {
-  SixelCanvas Canvas;
-  const Framebuffer Screen = Blank(4, 6);
-  LayOutSixel(Canvas, 4, 6);
-  WriteSixel(Canvas, Screen);
-  LayOutSixel(Canvas, 4, 6);
-  WriteSixel(Canvas, Screen);
-  EXPECT_EQ(Canvas.Out, Repaint + Start + "4;6#0;2;0;0;0#0!4~" + End);
+  for (const bool DirectColour : {false, true}) {
+    SixelCanvas Canvas;
+    const Framebuffer Screen = Blank(4, 6);
+    LayOutSixel(Canvas, {.Width = 4, .Height = 6, .DirectColour = DirectColour});
+    WriteSixel(Canvas, Screen);
+    LayOutSixel(Canvas, {.Width = 4, .Height = 6, .DirectColour = DirectColour});
+    WriteSixel(Canvas, Screen);
+    EXPECT_EQ(Canvas.Out, (DirectColour ? "\x1b[0;48;2;0;0;0m\x1b[2J" : Repaint) + Start +
+                              "4;6#0;2;0;0;0#0!4~" + End);
+  }
 }
 
 // Screens for the round trips: blank, a few lines, and noise in every colour.
@@ -97,11 +102,11 @@ TEST(SixelEncoderTest, EverySequenceOfImagesShowsItsScreens) {
     SixelCanvas Canvas;
     Framebuffer Screen = Blank(Size[0], Size[1]);
     DecodedPicture Shown;
-    LayOutSixel(Canvas, Size[0], Size[1]);
+    LayOutSixel(Canvas, {.Width = Size[0], .Height = Size[1]});
     for (int Frame = 0; Frame < 24; ++Frame) {
       Draw(Screen, Random, static_cast<int>(Random() % 3));
       if (Frame == 12)
-        LayOutSixel(Canvas, Size[0], Size[1]);
+        LayOutSixel(Canvas, {.Width = Size[0], .Height = Size[1]});
       WriteSixel(Canvas, Screen);
       ASSERT_EQ(PaintAllSixels(Canvas.Out, Shown), "") << Size[0] << "x" << Size[1];
       for (size_t I = 0; I < Screen.Pixels.size(); ++I) {
@@ -121,7 +126,7 @@ TEST(SixelEncoderTest, WritingAllocatesNothing) {
   std::mt19937 Random(5);
   SixelCanvas Canvas;
   Framebuffer Screen = Blank(640, 480);
-  LayOutSixel(Canvas, 640, 480);
+  LayOutSixel(Canvas, {.Width = 640, .Height = 480});
   const char *Out = Canvas.Out.data();
   for (int Frame = 0; Frame < 6; ++Frame) {
     Draw(Screen, Random, Frame % 2 ? 2 : 1);

@@ -32,18 +32,20 @@ struct Pty {
   }
 };
 
-TEST(TerminalQueryTest, AsksForTheSizeFirstAndReadsAnAnswerInPieces) {
+TEST(TerminalQueryTest, AsksAllInOneWriteTheAttributesLastAndReadsAnAnswerInPieces) {
   Pty P;
   std::thread Terminal([&] {
-    EXPECT_EQ(P.Questions(), "\x1b[14t\x1b[c");
-    P.Answer("\x1b[4;600;900t\x1b[?62;");
+    EXPECT_EQ(P.Questions(), "\x1b_Gi=31,s=1,v=1,a=q,t=d,f=24;AAAA\x1b\\\x1b[14t\x1b[c");
+    P.Answer("\x1b_Gi=31;OK\x1b\\\x1b[4;600;900t\x1b[?62;");
     std::this_thread::sleep_for(std::chrono::milliseconds(30));
     P.Answer("4c");
   });
-  const TerminalReply Reply = QueryTerminal(P.Program, true);
+  const TerminalReply Reply = QueryTerminal(P.Program, {.Graphics = true, .PixelSize = true});
   Terminal.join();
   EXPECT_TRUE(Reply.Answered);
+  EXPECT_TRUE(Reply.KittyGraphics);
   EXPECT_TRUE(Reply.Sixel);
+  EXPECT_EQ(Reply.Keystrokes, 0);
   EXPECT_EQ(Reply.Width, 900);
   EXPECT_EQ(Reply.Height, 600);
 }
@@ -51,7 +53,7 @@ TEST(TerminalQueryTest, AsksForTheSizeFirstAndReadsAnAnswerInPieces) {
 TEST(TerminalQueryTest, StopsAtTheAttributesAndCountsWhatWasTypedWithThem) {
   Pty P;
   P.Answer("a\x1b[?1;2cbc");
-  const TerminalReply Reply = QueryTerminal(P.Program, false);
+  const TerminalReply Reply = QueryTerminal(P.Program, {});
   EXPECT_EQ(P.Questions(), "\x1b[c");
   EXPECT_TRUE(Reply.Answered);
   EXPECT_FALSE(Reply.Sixel);
@@ -61,7 +63,7 @@ TEST(TerminalQueryTest, StopsAtTheAttributesAndCountsWhatWasTypedWithThem) {
 TEST(TerminalQueryTest, GivesUpOnASilentTerminal) {
   Pty P;
   P.Answer("x");
-  const TerminalReply Reply = QueryTerminal(P.Program, false);
+  const TerminalReply Reply = QueryTerminal(P.Program, {});
   EXPECT_FALSE(Reply.Answered);
   EXPECT_EQ(Reply.Keystrokes, 1);
 }

@@ -2,30 +2,18 @@
 # script, and screenshots of its window.
 # Usage: source xterm_session.sh; start_xterm SCRIPT; shot NAME   (NAME.ppm in $STATE)
 set -euo pipefail
-
-STATE=$(mktemp -d)
-PIDS=()
-trap 'for pid in "${PIDS[@]}"; do kill "$pid" 2>/dev/null || true; done; rm -rf "$STATE"' EXIT
-
-source "$(dirname "${BASH_SOURCE[0]}")/../support/waiting.sh"
+source "$(dirname "${BASH_SOURCE[0]}")/../support/x_session.sh"
 
 # Starts the X server and xterm running SCRIPT (which touches $STATE/ready when it is up);
 # the image's origin is then at pixel (2, 2) of WINDOW, inside the 2-pixel border. 120 x 40
 # cells of xterm's 6 x 13 font hold the 640 x 480 image.
 start_xterm() {
-  # Xvfb picks a free display itself and writes its number once it is ready.
-  Xvfb -displayfd 5 -screen 0 1280x1024x24 -nolisten tcp 5>"$STATE/display" 2>/dev/null &
-  PIDS+=($!)
-  within 10 "the X server" test -s "$STATE/display"
-  export DISPLAY=":$(cat "$STATE/display")"
+  start_x_server
   xterm -ti vt340 -b 2 -geometry 120x40 -e bash "$1" &
   PIDS+=($!)
   within 10 "xterm's shell" test -e "$STATE/ready"
-  WINDOW=$(xdotool search --sync --pid "${PIDS[1]}" | head -1)
-  [ -n "$WINDOW" ] || fail "no xterm window"
+  find_window "${PIDS[1]}" xterm
 }
-
-shot() { import -window "$WINDOW" -depth 8 "ppm:$STATE/$1.ppm"; }
 
 # Unmaps and maps the window again, so that xterm redraws it from what it keeps.
 redraw() {

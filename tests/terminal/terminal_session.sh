@@ -25,12 +25,13 @@ expect_eq() { [ "$1" = "$2" ] || fail "$3: got '$1', expected '$2'"; }
 # Opens the terminal, COLUMNS x ROWS, and waits for its shell; records the main screen before.
 start_terminal() {
   local cube=$1 columns=${2:-80} rows=${3:-24} output=${4:-}
-  env -u DISPLAY -u WAYLAND_DISPLAY tmux -S "$SOCKET" -f /dev/null new-session -d \
+  env -u DISPLAY -u WAYLAND_DISPLAY -u COLORTERM LC_ALL=C.UTF-8 tmux -S "$SOCKET" -f /dev/null new-session -d \
     -x "$columns" -y "$rows" bash "$HERE/pane_shell.sh" "$STATE" "$cube" ${output:+"$output"}
   within 5 "the shell's first line" shows 'before cube'
   within 5 "the shell's modes" test -s "$STATE/modes.before"
   SCREEN_BEFORE=$(screen)
   CURSOR_BEFORE=$(pane '#{cursor_x},#{cursor_y}')
+  TITLE_BEFORE=$(pane '#{pane_title}')
 }
 
 # Lets the shell start cube and waits until it runs.
@@ -72,7 +73,7 @@ expect_one_pause() {
 main_screen_back() { [ "$(pane '#{alternate_on}')" = 0 ] && [ "$(screen)" = "$1" ]; }
 
 # The terminal is as it was before cube ran: its modes, the main screen with SCREEN (by default
-# as it was), the cursor where it was, and visible.
+# as it was), the cursor where it was, and visible, and the pane's title.
 expect_terminal_restored() {
   local screen_expected=${1:-$SCREEN_BEFORE} cursor_expected=${2:-$CURSOR_BEFORE}
   expect_eq "$(cat "$STATE/modes.after")" "$(cat "$STATE/modes.before")" "terminal modes"
@@ -81,4 +82,5 @@ expect_terminal_restored() {
   expect_eq "$(screen)" "$screen_expected" "main screen"
   expect_eq "$(pane '#{cursor_x},#{cursor_y}')" "$cursor_expected" "cursor position"
   expect_eq "$(pane '#{cursor_flag}')" 1 "cursor visible"
+  expect_eq "$(pane '#{pane_title}')" "$TITLE_BEFORE" "pane title"
 }

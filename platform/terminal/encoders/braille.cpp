@@ -1,138 +1,33 @@
 #include "platform/terminal/encoders/braille.h"
 
-#include <algorithm>
-#include <charconv>
+#include "platform/terminal/encoders/text_cells.h"
 
 namespace {
 
-// Braille pattern bits by dot position: [row][column] within the 2 x 4 cell.
-constexpr uint8_t DotBit[4][2] = {{0x01, 0x08}, {0x02, 0x10}, {0x04, 0x20}, {0x40, 0x80}};
+TextCanvas Canvas;
 
-// The terminal's foreground colour (SGR parameter) nearest to each palette entry.
-constexpr int ForegroundCode[PaletteSize] = {30, 34, 32, 36, 31, 35, 33, 37,
-                                             90, 94, 92, 96, 91, 95, 93, 97};
-
-// Pixel boundaries of Dots dots over Pixels pixels; every dot covers at least one pixel.
-void SplitPixels(std::vector<int> &Start, int Dots, int Pixels) {
-  Start.resize(static_cast<size_t>(Dots) + 1);
-  for (int D = 0; D <= Dots; ++D)
-    Start[D] = static_cast<int>(static_cast<int64_t>(D) * Pixels / Dots);
+void LayOut(const PictureLayout &Layout) {
+  Canvas.AppendGlyph = AppendBraille;
+  LayOutText(Canvas, Layout);
 }
 
-// The colour of the first lit pixel in the block, or 0 when none is lit.
-uint8_t BlockColour(const Framebuffer &Screen, int X0, int X1, int Y0, int Y1) {
-  X1 = std::max(X1, X0 + 1);
-  Y1 = std::max(Y1, Y0 + 1);
-  for (int Y = Y0; Y < Y1; ++Y)
-    for (int X = X0; X < X1; ++X)
-      if (const uint8_t Pixel = Screen.At(X, Y))
-        return Pixel;
-  return 0;
+std::string_view Write(const Framebuffer &Screen) {
+  WriteText(Canvas, Screen);
+  return Canvas.Out;
 }
 
-BrailleCell MakeCell(const BrailleCanvas &C, const Framebuffer &Screen, int CellX, int CellY) {
-  BrailleCell Cell;
-  const int DotsWide = static_cast<int>(C.DotColumnStart.size()) - 1;
-  const int DotsHigh = static_cast<int>(C.DotRowStart.size()) - 1;
-  for (int Row = 0; Row < 4; ++Row) {
-    const int DotY = CellY * 4 + Row;
-    if (DotY >= DotsHigh)
-      break;
-    for (int Column = 0; Column < 2; ++Column) {
-      const int DotX = CellX * 2 + Column;
-      if (DotX >= DotsWide)
-        break;
-      const uint8_t Colour = BlockColour(Screen, C.DotColumnStart[DotX], C.DotColumnStart[DotX + 1],
-                                         C.DotRowStart[DotY], C.DotRowStart[DotY + 1]);
-      if (Colour) {
-        Cell.Dots |= DotBit[Row][Column];
-        if (!Cell.Colour)
-          Cell.Colour = Colour;
-      }
-    }
-  }
-  return Cell;
+void Release() {
+  Canvas = TextCanvas{};
 }
 
-void AppendNumber(std::string &Out, int N) {
-  char Digits[12];
-  const auto End = std::to_chars(Digits, Digits + sizeof Digits, N).ptr;
-  Out.append(Digits, End);
-}
+} // namespace
 
-void AppendCell(std::string &Out, const BrailleCell &Cell) {
-  if (!Cell.Dots) {
-    Out += ' ';
-    return;
-  }
-  const unsigned Code = 0x2800u + Cell.Dots; // three bytes of UTF-8
+void AppendBraille(std::string &Out, uint8_t Dots) {
+  const unsigned Code = 0x2800u + Dots; // three bytes of UTF-8
   Out += static_cast<char>(0xE0 | (Code >> 12));
   Out += static_cast<char>(0x80 | ((Code >> 6) & 0x3F));
   Out += static_cast<char>(0x80 | (Code & 0x3F));
 }
 
-} // namespace
-
-void LayOutBraille(BrailleCanvas &C, int Columns, int Rows, int Width, int Height) {
-  C.Columns = std::max(Columns, 1);
-  C.Rows = std::max(Rows, 1);
-  // Dots are square when a cell is twice as high as it is wide.
-  int DotsWide = 2 * C.Columns, DotsHigh = 4 * C.Rows;
-  if (static_cast<int64_t>(DotsWide) * Height <= static_cast<int64_t>(DotsHigh) * Width)
-    DotsHigh = std::max(1, static_cast<int>(static_cast<int64_t>(DotsWide) * Height / Width));
-  else
-    DotsWide = std::max(1, static_cast<int>(static_cast<int64_t>(DotsHigh) * Width / Height));
-  SplitPixels(C.DotColumnStart, DotsWide, Width);
-  SplitPixels(C.DotRowStart, DotsHigh, Height);
-  C.CellsWide = (DotsWide + 1) / 2;
-  C.CellsHigh = (DotsHigh + 3) / 4;
-  C.CellLeft = (C.Columns - C.CellsWide) / 2;
-  C.CellTop = (C.Rows - C.CellsHigh) / 2;
-  const size_t Cells = static_cast<size_t>(C.CellsWide) * C.CellsHigh;
-  C.Shown.assign(Cells, {});
-  C.Next.assign(Cells, {});
-  C.Repaint = true;
-  // Worst case per cell: a cursor move, a colour and a three-byte character.
-  C.Out.clear();
-  C.Out.reserve(64 + Cells * 32);
-}
-
-void WriteBraille(BrailleCanvas &C, const Framebuffer &Screen) {
-  for (int Y = 0; Y < C.CellsHigh; ++Y)
-    for (int X = 0; X < C.CellsWide; ++X)
-      C.Next[static_cast<size_t>(Y) * C.CellsWide + X] = MakeCell(C, Screen, X, Y);
-
-  C.Out.clear();
-  if (C.Repaint) {
-    C.Out += "\x1b[0;40m\x1b[2J"; // a black screen; every lit cell is then sent
-    std::fill(C.Shown.begin(), C.Shown.end(), BrailleCell{});
-    C.Repaint = false;
-  }
-  int Colour = -1;
-  int CursorX = -1, CursorY = -1;
-  for (int Y = 0; Y < C.CellsHigh; ++Y) {
-    for (int X = 0; X < C.CellsWide; ++X) {
-      const size_t I = static_cast<size_t>(Y) * C.CellsWide + X;
-      const BrailleCell &Cell = C.Next[I];
-      if (Cell == C.Shown[I])
-        continue;
-      if (CursorY != Y || CursorX != X) {
-        C.Out += "\x1b[";
-        AppendNumber(C.Out, C.CellTop + Y + 1);
-        C.Out += ';';
-        AppendNumber(C.Out, C.CellLeft + X + 1);
-        C.Out += 'H';
-      }
-      if (Cell.Dots && Cell.Colour != Colour) {
-        Colour = Cell.Colour;
-        C.Out += "\x1b[";
-        AppendNumber(C.Out, ForegroundCode[Colour]);
-        C.Out += 'm';
-      }
-      AppendCell(C.Out, Cell);
-      C.Shown[I] = Cell;
-      CursorX = X + 1;
-      CursorY = Y;
-    }
-  }
-}
+const PictureEncoder BraillePicture = {
+    .LayOut = LayOut, .Write = Write, .Enter = "", .Leave = "", .Release = Release};

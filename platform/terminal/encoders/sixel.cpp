@@ -9,9 +9,8 @@ constexpr int BandRows = 6;
 constexpr char SixelBase = '?';      // the sixel with no pixel set; each set row adds 1 << row
 constexpr int LongestSelection = 21; // "$#15;2;100;100;100#15"
 
-// A black screen, for a picture laid out anew; then, at the cursor's home, the image: aspect
-// 1:1, pixels not painted keep what is there, raster width and height follow.
-constexpr char ClearScreen[] = "\x1b[0;40m\x1b[2J";
+// At the cursor's home, the image: aspect 1:1, pixels not painted keep what is there, raster
+// width and height follow.
 constexpr char ImageStart[] = "\x1b[H\x1bP9;1;0q\"1;1;";
 constexpr char ImageEnd[] = "\x1b\\";
 
@@ -97,11 +96,32 @@ void AppendBand(SixelCanvas &C, const Framebuffer &Screen, int Top, unsigned &Se
   }
 }
 
+// Sixel display mode: images start at the screen's top left and never scroll it.
+constexpr char EnterSixelMode[] = "\x1b[?80h";
+constexpr char LeaveSixelMode[] = "\x1b[?80l";
+
+SixelCanvas Canvas;
+
+void LayOut(const PictureLayout &Layout) {
+  LayOutSixel(Canvas, Layout);
+}
+
+std::string_view Write(const Framebuffer &Screen) {
+  WriteSixel(Canvas, Screen);
+  return Canvas.Out;
+}
+
+void Release() {
+  Canvas = SixelCanvas{};
+}
+
 } // namespace
 
-void LayOutSixel(SixelCanvas &C, int Width, int Height) {
+void LayOutSixel(SixelCanvas &C, const PictureLayout &Layout) {
+  const int Width = Layout.Width, Height = Layout.Height;
   C.Width = Width;
   C.Height = Height;
+  C.DirectColour = Layout.DirectColour;
   C.Shown.assign(static_cast<size_t>(Width) * Height, 0);
   C.Sixels.assign(static_cast<size_t>(Width) * PaletteSize, 0);
   C.Repaint = true;
@@ -109,7 +129,8 @@ void LayOutSixel(SixelCanvas &C, int Width, int Height) {
   const size_t Band = static_cast<size_t>(PaletteSize) * (LongestSelection + Width) + 1;
   const size_t Bands = static_cast<size_t>(Height + BandRows - 1) / BandRows;
   C.Out.clear();
-  C.Out.reserve(sizeof ClearScreen + sizeof ImageStart + 24 + Bands * Band + sizeof ImageEnd);
+  C.Out.reserve(BlackScreen(C.DirectColour).size() + sizeof ImageStart + 24 + Bands * Band +
+                sizeof ImageEnd);
 }
 
 void WriteSixel(SixelCanvas &C, const Framebuffer &Screen) {
@@ -117,7 +138,7 @@ void WriteSixel(SixelCanvas &C, const Framebuffer &Screen) {
   if (!C.Repaint && std::equal(Screen.Pixels.begin(), Screen.Pixels.end(), C.Shown.begin()))
     return;
   if (C.Repaint)
-    C.Out += ClearScreen;
+    C.Out += BlackScreen(C.DirectColour);
   C.Repaint = false;
   C.Out += ImageStart;
   AppendNumber(C.Out, C.Width);
@@ -132,3 +153,9 @@ void WriteSixel(SixelCanvas &C, const Framebuffer &Screen) {
   C.Out += ImageEnd;
   std::copy(Screen.Pixels.begin(), Screen.Pixels.end(), C.Shown.begin());
 }
+
+const PictureEncoder SixelPicture = {.LayOut = LayOut,
+                                     .Write = Write,
+                                     .Enter = EnterSixelMode,
+                                     .Leave = LeaveSixelMode,
+                                     .Release = Release};

@@ -7,7 +7,7 @@
 // unchanged screen sends nothing.
 #pragma once
 
-#include "platform/graph/framebuffer.h"
+#include "platform/terminal/encoders/encoder.h"
 
 #include <cstdint>
 #include <string>
@@ -15,15 +15,18 @@
 
 struct SixelCanvas {
   int Width = 0, Height = 0;
+  bool DirectColour = false;   // the screen around the image is #000000
   std::vector<uint8_t> Shown;  // the pixels the terminal shows now
   std::vector<uint8_t> Sixels; // the band being encoded: a row of Width sixels per colour
   bool Repaint = true;         // the next output clears the screen and sends the image
   std::string Out;             // terminal output of the last WriteSixel; empty when unchanged
 };
 
-// Makes every buffer a Width x Height picture needs, so that writing allocates nothing; the
-// next output repaints.
-void LayOutSixel(SixelCanvas &Canvas, int Width, int Height);
+// Makes every buffer the layout's picture needs, so that writing allocates nothing; the next
+// output repaints.
+void LayOutSixel(SixelCanvas &Canvas, const PictureLayout &Layout);
 
 // Puts into Canvas.Out what brings the terminal from the picture it shows to Screen.
 void WriteSixel(SixelCanvas &Canvas, const Framebuffer &Screen);
+
+extern const PictureEncoder SixelPicture;

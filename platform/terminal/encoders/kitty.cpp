@@ -1,0 +1,226 @@
+#include "platform/terminal/encoders/kitty.h"
+
+#include <algorithm>
+#include <cstring>
+#include <new>
+
+namespace {
+
+// Transmit and show image 1 as PNG, answer nothing, leave the cursor where it is; more chunks
+// follow while m is 1. Then the way to delete the image and its data.
+constexpr char FirstChunk[] = "\x1b_Ga=T,f=100,i=1,q=2,C=1,m=";
+constexpr char NextChunk[] = "\x1b_Gm=";
+constexpr char ChunkEnd[] = "\x1b\\";
+constexpr char DeleteImage[] = "\x1b_Ga=d,d=I,i=1,q=2\x1b\\";
+
+constexpr size_t ChunkBytes = 3072; // 4096 bytes of base64, the most a chunk may carry
+constexpr uint8_t Signature[] = {0x89, 'P', 'N', 'G', '\r', '\n', 0x1A, '\n'};
+constexpr size_t ChunkFrame = 12; // length, type and CRC around a PNG chunk's data
+constexpr size_t HeaderData = 13;
+
+KittyCanvas Canvas;
+
+void LayOut(const PictureLayout &Layout) {
+  LayOutKitty(Canvas, Layout);
+}
+
+std::string_view Write(const Framebuffer &Screen) {
+  WriteKitty(Canvas, Screen);
+  return Canvas.Out;
+}
+
+void Release() {
+  Canvas = KittyCanvas{};
+}
+
+size_t RowBytes(int Width, int Bits) {
+  return 1 + (static_cast<size_t>(Width) * Bits + 7) / 8; // the filter byte, then the pixels
+}
+
+void Put32(uint8_t *At, uint32_t Value) {
+  At[0] = static_cast<uint8_t>(Value >> 24);
+  At[1] = static_cast<uint8_t>(Value >> 16);
+  At[2] = static_cast<uint8_t>(Value >> 8);
+  At[3] = static_cast<uint8_t>(Value);
+}
+
+// Frames the Length bytes of data that stand after room for the chunk's length and type at
+// Start: fills those in and appends the CRC. Returns the end of the chunk.
+uint8_t *CloseChunk(uint8_t *Start, const char (&Type)[5], size_t Length) {
+  Put32(Start, static_cast<uint32_t>(Length));
+  std::copy_n(Type, 4, Start + 4);
+  const uLong Crc = crc32(crc32(0, nullptr, 0), Start + 4, static_cast<uInt>(Length + 4));
+  Put32(Start + 8 + Length, static_cast<uint32_t>(Crc));
+  return Start + ChunkFrame + Length;
+}
+
+// Whether the eight pixels from P on are all colour 0, the screen's background. Most are, and
+// these take one comparison instead of eight.
+bool Dark(const uint8_t *P) {
+  uint64_t Eight;
+  std::memcpy(&Eight, P, sizeof Eight);
+  return Eight == 0;
+}
+
+// Packs Screen's rows with Bits bits a pixel, each pixel its colour's place in the PNG palette,
+// each row after filter type 0 (none). Colour 0 is always in place 0.
+template <int Bits>
+void PackRows(KittyCanvas &C, const Framebuffer &Screen, const uint8_t (&Entry)[PaletteSize]) {
+  constexpr int PerByte = 8 / Bits;
+  uint8_t *Out = C.Rows.data();
+  for (int Y = 0; Y < C.Height; ++Y) {
+    const uint8_t *Pixel = &Screen.Pixels[static_cast<size_t>(Y) * C.Width];
+    *Out++ = 0;
+    int X = 0;
+    for (; X + 8 <= C.Width; X += 8) {
+      if (Dark(Pixel + X)) {
+        Out = std::fill_n(Out, Bits, 0);
+        continue;
+      }
+      for (int Byte = 0; Byte < Bits; ++Byte) {
+        unsigned Packed = 0;
+        for (int I = 0; I < PerByte; ++I)
+          Packed = Packed << Bits | Entry[Pixel[X + Byte * PerByte + I]];
+        *Out++ = static_cast<uint8_t>(Packed);
+      }
+    }
+    for (; X < C.Width; X += PerByte) { // the row's last bytes, filled up with zero bits
+      unsigned Packed = 0;
+      for (int I = 0; I < PerByte; ++I)
+        Packed = Packed << Bits | (X + I < C.Width ? Entry[Pixel[X + I]] : 0);
+      *Out++ = static_cast<uint8_t>(Packed);
+    }
+  }
+}
+
+// Marks the colours that Screen shows.
+void FindColours(const Framebuffer &Screen, bool (&Used)[PaletteSize]) {
+  const size_t Pixels = Screen.Pixels.size();
+  size_t I = 0;
+  for (; I + 8 <= Pixels; I += 8)
+    if (Dark(&Screen.Pixels[I]))
+      Used[0] = true;
+    else
+      for (size_t J = I; J < I + 8; ++J)
+        Used[Screen.Pixels[J]] = true;
+  for (; I < Pixels; ++I)
+    Used[Screen.Pixels[I]] = true;
+}
+
+// Makes C.Png from Screen; returns its size.
+size_t MakePng(KittyCanvas &C, const Framebuffer &Screen) {
+  // The palette holds the colours in use, in palette order.
+  bool Used[PaletteSize] = {};
+  FindColours(Screen, Used);
+  uint8_t Entry[PaletteSize] = {};
+  int Colours = 0;
+  for (int Colour = 0; Colour < PaletteSize; ++Colour)
+    if (Used[Colour])
+      Entry[Colour] = static_cast<uint8_t>(Colours++);
+  const int Bits = Colours <= 2 ? 1 : Colours <= 4 ? 2 : 4;
+  if (Bits == 1)
+    PackRows<1>(C, Screen, Entry);
+  else if (Bits == 2)
+    PackRows<2>(C, Screen, Entry);
+  else
+    PackRows<4>(C, Screen, Entry);
+
+  uint8_t *Out = std::copy(std::begin(Signature), std::end(Signature), C.Png.data());
+  uint8_t *Data = Out + 8;
+  Put32(Data, static_cast<uint32_t>(C.Width));
+  Put32(Data + 4, static_cast<uint32_t>(C.Height));
+  Data[8] = static_cast<uint8_t>(Bits);
+  Data[9] = 3;                        // colour type: palette
+  Data[10] = Data[11] = Data[12] = 0; // deflate, adaptive filtering, no interlace
+  Out = CloseChunk(Out, "IHDR", HeaderData);
+
+  Data = Out + 8;
+  for (int Colour = 0; Colour < PaletteSize; ++Colour)
+    if (Used[Colour]) {
+      *Data++ = Palette[Colour].R;
+      *Data++ = Palette[Colour].G;
+      *Data++ = Palette[Colour].B;
+    }
+  Out = CloseChunk(Out, "PLTE", static_cast<size_t>(Colours) * 3);
+
+  z_stream &Z = *C.Deflate;
+  deflateReset(&Z);
+  Z.next_in = C.Rows.data();
+  Z.avail_in = static_cast<uInt>(C.Height * RowBytes(C.Width, Bits));
+  Z.next_out = Out + 8;
+  Z.avail_out = static_cast<uInt>(C.Png.data() + C.Png.size() - (Out + 8) - 4 - ChunkFrame);
+  deflate(&Z, Z_FINISH); // the buffer holds deflateBound's worst case, so this is the end
+  Out = CloseChunk(Out, "IDAT", Z.total_out);
+  Out = CloseChunk(Out, "IEND", 0);
+  return static_cast<size_t>(Out - C.Png.data());
+}
+
+void AppendBase64(std::string &Out, const uint8_t *Bytes, size_t Length) {
+  constexpr char Digits[] = "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789+/";
+  for (size_t I = 0; I < Length; I += 3) {
+    const size_t Here = std::min<size_t>(3, Length - I);
+    uint32_t Group = static_cast<uint32_t>(Bytes[I]) << 16;
+    if (Here > 1)
+      Group |= static_cast<uint32_t>(Bytes[I + 1]) << 8;
+    if (Here > 2)
+      Group |= Bytes[I + 2];
+    Out += Digits[Group >> 18];
+    Out += Digits[(Group >> 12) & 63];
+    Out += Here > 1 ? Digits[(Group >> 6) & 63] : '=';
+    Out += Here > 2 ? Digits[Group & 63] : '=';
+  }
+}
+
+} // namespace
+
+void DeflateEnd::operator()(z_stream *Stream) const {
+  deflateEnd(Stream);
+  delete Stream;
+}
+
+void LayOutKitty(KittyCanvas &C, const PictureLayout &Layout) {
+  C.Width = Layout.Width;
+  C.Height = Layout.Height;
+  C.DirectColour = Layout.DirectColour;
+  C.Shown.assign(static_cast<size_t>(C.Width) * C.Height, 0);
+  const size_t Rows = static_cast<size_t>(C.Height) * RowBytes(C.Width, 4);
+  C.Rows.assign(Rows, 0);
+  if (!C.Deflate) {
+    C.Deflate.reset(new z_stream{});
+    if (deflateInit(C.Deflate.get(), Z_DEFAULT_COMPRESSION) != Z_OK) {
+      delete C.Deflate.release(); // nothing to end
+      throw std::bad_alloc();
+    }
+  }
+  const size_t Png = sizeof Signature + ChunkFrame * 4 + HeaderData + PaletteSize * 3 +
+                     deflateBound(C.Deflate.get(), static_cast<uLong>(Rows));
+  C.Png.assign(Png, 0);
+  C.Repaint = true;
+  const size_t Base64 = (Png + 2) / 3 * 4;
+  const size_t Chunks = Png / ChunkBytes + 1;
+  C.Out.clear();
+  C.Out.reserve(BlackScreen(C.DirectColour).size() + 3 + Base64 +
+                Chunks * (sizeof FirstChunk + 1 + sizeof ChunkEnd));
+}
+
+void WriteKitty(KittyCanvas &C, const Framebuffer &Screen) {
+  C.Out.clear();
+  if (!C.Repaint && std::equal(Screen.Pixels.begin(), Screen.Pixels.end(), C.Shown.begin()))
+    return;
+  if (C.Repaint)
+    C.Out += BlackScreen(C.DirectColour);
+  C.Repaint = false;
+  C.Out += "\x1b[H"; // the image's top left corner is where the cursor is
+  const size_t Length = MakePng(C, Screen);
+  for (size_t At = 0; At < Length; At += ChunkBytes) {
+    const size_t Here = std::min(ChunkBytes, Length - At);
+    C.Out += At == 0 ? FirstChunk : NextChunk;
+    C.Out += At + Here < Length ? "1;" : "0;";
+    AppendBase64(C.Out, C.Png.data() + At, Here);
+    C.Out += ChunkEnd;
+  }
+  std::copy(Screen.Pixels.begin(), Screen.Pixels.end(), C.Shown.begin());
+}
+
+const PictureEncoder KittyPicture = {
+    .LayOut = LayOut, .Write = Write, .Enter = "", .Leave = DeleteImage, .Release = Release};

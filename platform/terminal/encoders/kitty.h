@@ -1,0 +1,40 @@
+// The framebuffer as one image in kitty's graphics protocol, for the terminals that speak it
+// (kitty, Ghostty, WezTerm, Konsole and others): the whole screen pixel for pixel, in the
+// palette's exact colours, from the top left of the terminal and without moving the cursor.
+// The image goes as a PNG of the colours in use, at the fewest bits a pixel that holds them,
+// compressed with zlib; sent with the same image id (1), each image replaces the one before in
+// place. An unchanged screen sends nothing; leaving deletes the image and its data.
+#pragma once
+
+#include "platform/terminal/encoders/encoder.h"
+
+#include <zlib.h>
+
+#include <cstdint>
+#include <memory>
+#include <string>
+#include <vector>
+
+struct DeflateEnd {
+  void operator()(z_stream *Stream) const;
+};
+
+struct KittyCanvas {
+  int Width = 0, Height = 0;
+  bool DirectColour = false;                     // the screen around the image is #000000
+  std::vector<uint8_t> Shown;                    // the pixels the terminal shows now
+  std::vector<uint8_t> Rows;                     // the image's rows as PNG packs them
+  std::vector<uint8_t> Png;                      // the image file
+  std::unique_ptr<z_stream, DeflateEnd> Deflate; // made once, reset for every image
+  bool Repaint = true; // the next output clears the screen and sends the image
+  std::string Out;     // terminal output of the last WriteKitty; empty when unchanged
+};
+
+// Makes every buffer the layout's picture needs, so that writing allocates nothing; the next
+// output repaints.
+void LayOutKitty(KittyCanvas &Canvas, const PictureLayout &Layout);
+
+// Puts into Canvas.Out what brings the terminal from the picture it shows to Screen.
+void WriteKitty(KittyCanvas &Canvas, const Framebuffer &Screen);
+
+extern const PictureEncoder KittyPicture;

@@ -1,0 +1,109 @@
+#include "platform/terminal/encoders/kitty.h"
+
+#include "tests/pictures/kitty_decoder.h"
+
+#include <gtest/gtest.h>
+
+#include <random>
+
+namespace {
+
+Framebuffer Blank(int Width, int Height) {
+  Framebuffer F;
+  F.Width = Width;
+  F.Height = Height;
+  F.Pixels.assign(static_cast<size_t>(Width) * Height, 0);
+  return F;
+}
+
+const std::string Repaint = "\x1b[0;40m\x1b[2J";
+const std::string Home = "\x1b[H";
+const std::string Keys = "a=T,f=100,i=1,q=2,C=1,m=";
+
+// The one image in Out, decoded; its keys show it is image 1 placed without moving the cursor
+// and without an answer.
+KittyImage OnlyImage(const std::string &Out) {
+  std::vector<KittyImage> Images;
+  EXPECT_EQ(DecodeKittyImages(Out, Images), "");
+  EXPECT_EQ(Images.size(), 1u);
+  if (Images.size() != 1)
+    return {};
+  EXPECT_EQ(Images[0].Keys.substr(0, Keys.size()), Keys);
+  return Images[0];
+}
+
+void ExpectShows(const KittyImage &Image, const Framebuffer &Screen, const std::string &What) {
+  ASSERT_EQ(Image.Width, Screen.Width) << What;
+  ASSERT_EQ(Image.Height, Screen.Height) << What;
+  for (size_t I = 0; I < Screen.Pixels.size(); ++I) {
+    const Rgb &C = Palette[Screen.Pixels[I]];
+    ASSERT_EQ(Image.Pixels[I], (std::array<int, 3>{C.R, C.G, C.B})) << What << ", pixel " << I;
+  }
+}
+
+// A small screen with a few known pixels, image after image: each output is what was worked
+// out around the image, and the image inflates back to the screen's exact colours.
+TEST(KittyEncoderTest, SendsTheWholeScreenInPlaceOnlyWhenItChanged) {
+  KittyCanvas Canvas;
+  Framebuffer Screen = Blank(13, 5); // rows of 13 pixels end inside a byte at every depth
+  LayOutKitty(Canvas, {.Width = 13, .Height = 5});
+  Screen.At(0, 0) = 10;
+  Screen.At(12, 4) = 10;
+  Screen.At(6, 2) = 10;
+  WriteKitty(Canvas, Screen);
+  ASSERT_EQ(Canvas.Out.substr(0, Repaint.size() + Home.size()), Repaint + Home)
+      << "a black screen, then the image at the top left";
+  ExpectShows(OnlyImage(Canvas.Out), Screen, "first image");
+
+  WriteKitty(Canvas, Screen);
+  EXPECT_EQ(Canvas.Out, "") << "nothing changed: nothing sent";
+
+  Screen.At(6, 2) = 0;
+  WriteKitty(Canvas, Screen);
+  ASSERT_EQ(Canvas.Out.substr(0, Home.size()), Home) << "no repaint for a change";
+  ExpectShows(OnlyImage(Canvas.Out), Screen, "one pixel erased");
+
+  LayOutKitty(Canvas, {.Width = 13, .Height = 5, .DirectColour = true});
+  WriteKitty(Canvas, Screen);
+  const std::string Black = "\x1b[0;48;2;0;0;0m\x1b[2J";
+  ASSERT_EQ(Canvas.Out.substr(0, Black.size() + Home.size()), Black + Home)
+      << "laid out again: a screen of #000000 around the image where direct colour is taken";
+  ExpectShows(OnlyImage(Canvas.Out), Screen, "laid out again");
+}
+
+// Screens of 1, 2 to 4 and up to 16 colours, noise at the full size so that the image takes
+// many chunks, and odd sizes: every image inflates back to its screen.
+TEST(KittyEncoderTest, EveryScreenRoundTripsThroughZlib) {
+  std::mt19937 Random(9);
+  const int Sizes[][2] = {{1, 1}, {7, 3}, {13, 17}, {640, 480}};
+  for (const auto &Size : Sizes)
+    for (const int Colours : {1, 2, 3, 4, 5, 16}) {
+      KittyCanvas Canvas;
+      Framebuffer Screen = Blank(Size[0], Size[1]);
+      LayOutKitty(Canvas, {.Width = Size[0], .Height = Size[1]});
+      for (uint8_t &Pixel : Screen.Pixels)
+        Pixel = static_cast<uint8_t>(Random() % Colours * 3 % PaletteSize);
+      WriteKitty(Canvas, Screen);
+      ExpectShows(OnlyImage(Canvas.Out), Screen,
+                  std::to_string(Size[0]) + "x" + std::to_string(Size[1]) + ", " +
+                      std::to_string(Colours) + " colours");
+    }
+}
+
+// The worst case, noise in all sixteen colours, fits the buffers made at layout.
+TEST(KittyEncoderTest, WritingAllocatesNothing) {
+  std::mt19937 Random(5);
+  KittyCanvas Canvas;
+  Framebuffer Screen = Blank(640, 480);
+  LayOutKitty(Canvas, {.Width = 640, .Height = 480});
+  const char *Out = Canvas.Out.data();
+  for (int Frame = 0; Frame < 4; ++Frame) {
+    for (uint8_t &Pixel : Screen.Pixels)
+      Pixel = static_cast<uint8_t>(Random() % PaletteSize);
+    WriteKitty(Canvas, Screen);
+    ASSERT_FALSE(Canvas.Out.empty());
+    EXPECT_EQ(Canvas.Out.data(), Out) << "frame " << Frame;
+  }
+}
+
+} // namespace

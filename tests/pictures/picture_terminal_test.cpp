@@ -1,0 +1,173 @@
+// End-to-end tests of the built program in a pseudo-terminal that the test plays: a terminal
+// that speaks kitty's graphics protocol, one whose locale is not UTF-8, and the Linux console.
+// Each test takes the program's real ten-second pause.
+#include "tests/pictures/kitty_decoder.h"
+#include "tests/support/pty_session.h"
+#include "tests/support/reference_picture.h"
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <string>
+#include <vector>
+
+namespace {
+
+const std::string Question = "\x1b[c";
+const std::string GraphicsQuery = "\x1b_G";
+// kitty's answers, and the attributes of a terminal that draws sixels as well (WezTerm).
+const std::string KittyAnswer = "\x1b_Gi=31;OK\x1b\\\x1b[?62;c";
+const std::string BothAnswer = "\x1b_Gi=31;OK\x1b\\\x1b[?65;4;6;18;22c";
+const std::string Braille = "\xe2\xa0";
+const std::string DirectBlack = "\x1b[0;48;2;0;0;0m\x1b[2J";
+const std::string DeleteImage = "\x1b_Ga=d,d=I,i=1,q=2\x1b\\";
+const std::string LeaveScreen = "\x1b[0m\x1b[2J\x1b[?25h\x1b[?1049l";
+
+const Framebuffer &FrameOne() {
+  static const Framebuffer Frame = ReferencePicture(1);
+  return Frame;
+}
+
+// Reads until the output from byte From holds Count whole kitty images; they are in Images.
+bool ReadKittyImages(Session &S, size_t Count, std::vector<KittyImage> &Images, size_t From = 0) {
+  for (int Tries = 0; Tries < 30; ++Tries) {
+    Images.clear();
+    if (DecodeKittyImages(std::string_view(S.Output).substr(From), Images).empty() &&
+        Images.size() >= Count)
+      return true;
+    S.ReadUntil("\x1b_G no such thing", 0.1, S.Output.size());
+  }
+  return false;
+}
+
+void ExpectFrameOne(const KittyImage &Image) {
+  const Framebuffer &Frame = FrameOne();
+  ASSERT_EQ(Image.Width, Frame.Width);
+  ASSERT_EQ(Image.Height, Frame.Height);
+  for (size_t I = 0; I < Frame.Pixels.size(); ++I) {
+    const Rgb C = ReferenceColour(Frame.Pixels[I]);
+    ASSERT_EQ(Image.Pixels[I], (std::array<int, 3>{C.R, C.G, C.B}))
+        << "pixel " << I % 640 << ", " << I / 640;
+  }
+}
+
+TEST(KittyTerminalTest, ShowsFrameOneExactlyAndDeletesTheImageAtTheEnd) {
+  Session S(Pixels(120, 40, 960, 640), "", {"TERM=xterm-kitty", "COLORTERM=truecolor"});
+  ASSERT_TRUE(S.ReadUntil(GraphicsQuery, 5));
+  ASSERT_TRUE(S.ReadUntil(Question, 1));
+  EXPECT_LT(S.Output.find(GraphicsQuery), S.Output.find(Question)) << "the query comes first";
+  S.Type(BothAnswer);
+  std::vector<KittyImage> Images;
+  ASSERT_TRUE(ReadKittyImages(S, 2, Images)) << "no kitty images: the blank screen, frame 1";
+  ExpectFrameOne(Images.back());
+  const size_t Image = S.Output.find("\x1b_Ga=T");
+  EXPECT_NE(S.Output.rfind(DirectBlack + "\x1b[H", Image), std::string::npos)
+      << "a screen of #000000 first";
+  EXPECT_EQ(S.Output.find("\x1bP"), std::string::npos)
+      << "sixels, though kitty's protocol is offered";
+  EXPECT_EQ(S.Output.find(Braille), std::string::npos);
+  S.Type("q");
+  EXPECT_EQ(S.Ending(15), "exit=0 key=[q]");
+  EXPECT_NE(S.Output.find(DeleteImage + LeaveScreen, Image), std::string::npos)
+      << "the image deleted, then the alternate screen left";
+}
+
+TEST(KittyTerminalTest, ResizeSwitchesBetweenTheImageAndBraille) {
+  Session S(Pixels(100, 40, 600, 520), "", {"TERM=xterm-kitty"}); // too small for 640 x 480
+  ASSERT_TRUE(S.ReadUntil(Question, 5));
+  S.Type(KittyAnswer);
+  ASSERT_TRUE(S.ReadUntil(Braille, 2));
+  EXPECT_EQ(S.Output.find("\x1b_Ga=T"), std::string::npos);
+
+  size_t From = S.Output.size();
+  S.Resize(Pixels(120, 40, 720, 520));
+  std::vector<KittyImage> Images;
+  ASSERT_TRUE(ReadKittyImages(S, 1, Images, From)) << "no image after growing";
+  ExpectFrameOne(Images.back());
+
+  From = S.Output.size();
+  S.Resize(Pixels(106, 40, 640, 520)); // 106 columns of 6 pixels hold only 636
+  ASSERT_TRUE(S.ReadUntil(Braille, 2, From)) << "no braille after shrinking";
+  EXPECT_NE(S.Output.find(DeleteImage, From), std::string::npos) << "the image left behind";
+  S.Type("q");
+  EXPECT_EQ(S.Ending(15), "exit=0 key=[q]");
+}
+
+// The cells of an 80 x 24 terminal that Output leaves lit: printable characters placed at the
+// cursor, which cursor positions move, on a screen that ED 2 clears; colours, modes and the
+// graphics query are skipped.
+std::vector<std::string> TextScreen(std::string_view Output) {
+  std::vector<std::string> Screen(24, std::string(80, ' '));
+  int Row = 0, Column = 0;
+  for (size_t I = 0; I < Output.size(); ++I) {
+    const char C = Output[I];
+    if (C == '\x1b' && I + 1 < Output.size() && Output[I + 1] == '[') {
+      size_t Final = I + 2;
+      while (Final < Output.size() && !(Output[Final] >= '@' && Output[Final] <= '~'))
+        ++Final;
+      const std::string Parameters(Output.substr(I + 2, Final - I - 2));
+      if (Final < Output.size() && Output[Final] == 'H') {
+        Row = Column = 0;
+        if (std::sscanf(Parameters.c_str(), "%d;%d", &Row, &Column) == 2) {
+          --Row;
+          --Column;
+        }
+      } else if (Final < Output.size() && Output[Final] == 'J' && Parameters == "2") {
+        Screen.assign(24, std::string(80, ' '));
+      }
+      I = Final;
+    } else if (C == '\x1b' && I + 1 < Output.size() && Output[I + 1] == '_') {
+      I = Output.find("\x1b\\", I) + 1;
+    } else if (C >= ' ' && C <= '~' && Row >= 0 && Row < 24 && Column >= 0 && Column < 80) {
+      Screen[Row][Column++] = C;
+    }
+  }
+  return Screen;
+}
+
+// The picture in ASCII in an 80 x 24 terminal: not one byte above 0x7F, and the cells lit just
+// where frame 1 has lit pixels. 80 x 24 cells hold 128 x 96 square dots of 5 x 5 pixels, so a
+// cell is 10 x 20 pixels; the 64 cells of a row are centred from column 9 on. The characters
+// keep lines lines: each kind of line is among them.
+void ExpectAsciiFrameOne(Session &S, const std::string &Answer) {
+  ASSERT_TRUE(S.ReadUntil(Question, 5));
+  S.Type(Answer);
+  ASSERT_TRUE(S.ReadUntil("\x1b[?1049h", 2));
+  S.Type("q");
+  ASSERT_EQ(S.Ending(15), "exit=0 key=[q]");
+  const auto Above = std::find_if(S.Output.begin(), S.Output.end(),
+                                  [](char C) { return static_cast<unsigned char>(C) > 0x7F; });
+  EXPECT_EQ(Above, S.Output.end()) << "a byte above 0x7F at " << Above - S.Output.begin();
+  const size_t Start = S.Output.find("\x1b[?1049h"), End = S.Output.find(LeaveScreen);
+  ASSERT_NE(End, std::string::npos);
+  const std::vector<std::string> Screen = TextScreen(S.Output.substr(Start, End - Start));
+  const Framebuffer &Frame = FrameOne();
+  std::string Kinds;
+  for (int Row = 0; Row < 24; ++Row)
+    for (int Column = 0; Column < 80; ++Column) {
+      bool Lit = false;
+      for (int Y = Row * 20; Y < Row * 20 + 20; ++Y)
+        for (int X = (Column - 8) * 10; Column >= 8 && Column < 72 && X < (Column - 7) * 10; ++X)
+          Lit = Lit || Frame.At(X, Y) != 0;
+      const char Shown = Screen[Row][Column];
+      EXPECT_EQ(Shown != ' ', Lit)
+          << "cell " << Column + 1 << ", " << Row + 1 << ": '" << Shown << "'";
+      if (Kinds.find(Shown) == std::string::npos)
+        Kinds += Shown;
+    }
+  for (const char Kind : std::string("-/\\|"))
+    EXPECT_NE(Kinds.find(Kind), std::string::npos) << "no '" << Kind << "' in " << Kinds;
+}
+
+TEST(AsciiTerminalTest, LocaleWithoutUtf8GetsAsciiOnly) {
+  Session S(Pixels(80, 24, 0, 0), "", {"LC_ALL=C"});
+  ExpectAsciiFrameOne(S, "\x1b[?64;1;2;6;9;15;16;17;18;21;22;28c");
+}
+
+TEST(AsciiTerminalTest, LinuxConsoleGetsOnlyItsFontsCharactersAndNoGraphicsQuery) {
+  Session S(Pixels(80, 24, 0, 0), "", {"TERM=linux"});
+  ExpectAsciiFrameOne(S, "\x1b[?6c");
+  EXPECT_EQ(S.Output.find(GraphicsQuery), std::string::npos);
+}
+
+} // namespace

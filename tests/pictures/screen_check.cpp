@@ -1,0 +1,91 @@
+// screen_check SHOT.ppm BORDER [FRAME.ppm]: whether a terminal's window shows cube's screen as
+// it must, in exact colours. The text area is where the window is not the BORDER colour (the
+// terminal's own background, #RRGGBB, which the padding around the cells keeps). With FRAME,
+// the text area shows the frame pixel for pixel at its top left and #000000 around it;
+// without, it shows only #000000 and lines of #55FF55. Exit status 0 when it does; otherwise
+// what differs.
+#include <cstdio>
+#include <cstdlib>
+#include <fstream>
+#include <iostream>
+#include <iterator>
+#include <string>
+#include <vector>
+
+namespace {
+
+struct Picture {
+  int Width = 0, Height = 0;
+  std::vector<unsigned char> Rgb;
+  long At(int X, int Y) const {
+    const unsigned char *P = &Rgb[(static_cast<size_t>(Y) * Width + X) * 3];
+    return P[0] << 16 | P[1] << 8 | P[2];
+  }
+};
+
+bool ReadPpm(const char *Path, Picture &P) {
+  std::ifstream In(Path, std::ios::binary);
+  std::string Magic;
+  int Maximum = 0;
+  if (!(In >> Magic >> P.Width >> P.Height >> Maximum) || Magic != "P6" || Maximum != 255)
+    return false;
+  In.get();
+  P.Rgb.assign(std::istreambuf_iterator<char>(In), {});
+  return P.Rgb.size() == static_cast<size_t>(P.Width) * P.Height * 3;
+}
+
+int Fail(const std::string &Why) {
+  std::cerr << Why << "\n";
+  return 1;
+}
+
+std::string Hex(long Colour) {
+  char Text[8];
+  std::snprintf(Text, sizeof Text, "#%06lX", Colour);
+  return Text;
+}
+
+} // namespace
+
+int main(int argc, char **argv) {
+  Picture Shot, Frame;
+  if (argc < 3 || argc > 4 || !ReadPpm(argv[1], Shot) || argv[2][0] != '#' ||
+      (argc == 4 && !ReadPpm(argv[3], Frame))) {
+    std::cerr << "usage: screen_check SHOT.ppm BORDER [FRAME.ppm]\n";
+    return 2;
+  }
+  const long Border = std::strtol(argv[2] + 1, nullptr, 16);
+  int Left = Shot.Width, Top = Shot.Height, Right = -1, Bottom = -1;
+  for (int Y = 0; Y < Shot.Height; ++Y)
+    for (int X = 0; X < Shot.Width; ++X)
+      if (Shot.At(X, Y) != Border) {
+        Left = std::min(Left, X);
+        Right = std::max(Right, X);
+        Top = std::min(Top, Y);
+        Bottom = std::max(Bottom, Y);
+      }
+  if (Right < 0)
+    return Fail("nothing but the terminal's background");
+  if (!Frame.Rgb.empty() && (Left + Frame.Width > Right + 1 || Top + Frame.Height > Bottom + 1))
+    return Fail("the text area is smaller than the frame");
+  long Differ = 0, Lit = 0;
+  for (int Y = Top; Y <= Bottom; ++Y)
+    for (int X = Left; X <= Right; ++X) {
+      const long Got = Shot.At(X, Y);
+      const bool InFrame = X - Left < Frame.Width && Y - Top < Frame.Height;
+      long Want = 0;
+      if (InFrame)
+        Want = Frame.At(X - Left, Y - Top);
+      else if (Frame.Rgb.empty() && Got == 0x55FF55)
+        Want = Got;
+      Lit += Got == 0x55FF55;
+      if (Got != Want && Differ++ == 0)
+        std::cerr << "first difference at (" << X - Left << ", " << Y - Top
+                  << ") of the text area: " << Hex(Got) << ", expected " << Hex(Want) << "\n";
+    }
+  if (Differ)
+    return Fail(std::to_string(Differ) + " pixels differ");
+  if (Lit == 0)
+    return Fail("no line of #55FF55");
+  return 0;
+}

@@ -1,0 +1,133 @@
+#include "platform/terminal/encoders/ascii.h"
+#include "platform/terminal/encoders/braille.h"
+#include "platform/terminal/encoders/text_cells.h"
+
+#include <gtest/gtest.h>
+
+#include <functional>
+#include <string>
+
+namespace {
+
+Framebuffer Blank(int Width, int Height) {
+  Framebuffer F;
+  F.Width = Width;
+  F.Height = Height;
+  F.Pixels.assign(static_cast<size_t>(Width) * Height, 0);
+  return F;
+}
+
+void AppendAscii(std::string &Out, uint8_t Dots) {
+  Out += AsciiForDots(Dots);
+}
+
+const std::string Repaint = "\x1b[0;40m\x1b[2J";
+const std::string DirectRepaint = "\x1b[0;48;2;0;0;0m\x1b[2J";
+
+struct Step {
+  const char *What;
+  std::function<void(Framebuffer &)> Change;
+  std::string Braille, Ascii;
+};
+
+// A 4 x 8 screen on a text area of 4 x 2 cells: one pixel a dot, a picture of 2 x 2 cells in
+// columns 2 and 3. Braille's dots are numbered down the left column, then down the right one,
+// then the bottom row: (x, y) = (0, 0) is 0x01, (0, 2) 0x04, (1, 0) 0x08, (1, 1) 0x10,
+// (0, 3) 0x40, (1, 3) 0x80. Light green is SGR 92, green 32.
+const Step Steps[] = {
+    {"the first picture, on a black screen: a move to the first cell, then on through the row",
+     [](Framebuffer &S) {
+       S.At(1, 0) = 10; // cell 1: dots 0x08 and 0x04, U+280C, leaning like '/'
+       S.At(0, 2) = 10;
+       S.At(0, 7) = 2;  // cell 3: dot 0x40, U+2840, low: '.'
+       S.At(3, 5) = 10; // cell 4: dot 0x10, U+2810, high: '\''
+     },
+     Repaint + "\x1b[1;2H\x1b[92m\xe2\xa0\x8c\x1b[2;2H\x1b[32m\xe2\xa1\x80\x1b[92m\xe2\xa0\x90",
+     Repaint + "\x1b[1;2H\x1b[92m/\x1b[2;2H\x1b[32m.\x1b[92m'"},
+    {"nothing changed: nothing sent", [](Framebuffer &) {}, "", ""},
+    {"two cells of the top row change: one move, one colour",
+     [](Framebuffer &S) {
+       S.At(1, 0) = 0;  // cell 1: dot 0x04 alone, U+2804
+       S.At(2, 0) = 10; // cell 2: dot 0x01, U+2801
+     },
+     "\x1b[1;2H\x1b[92m\xe2\xa0\x84\xe2\xa0\x81", "\x1b[1;2H\x1b[92m.'"},
+    {"a cell emptied: a space, no colour", [](Framebuffer &S) { S.At(0, 7) = 0; }, "\x1b[2;2H ",
+     "\x1b[2;2H "},
+};
+
+// Exact output for known dots, change after change, in braille and in ASCII.
+TEST(TextCellsTest, WritesTheCellsColoursAndMovesWorkedOutByHand) {
+  for (const bool Braille : {true, false}) {
+    TextCanvas Canvas;
+    Canvas.AppendGlyph = Braille ? AppendBraille : AppendAscii;
+    LayOutText(Canvas, {.Columns = 4, .Rows = 2, .Width = 4, .Height = 8});
+    Framebuffer Screen = Blank(4, 8);
+    for (const Step &S : Steps) {
+      S.Change(Screen);
+      WriteText(Canvas, Screen);
+      EXPECT_EQ(Canvas.Out, Braille ? S.Braille : S.Ascii)
+          << (Braille ? "braille: " : "ASCII: ") << S.What;
+    }
+  }
+}
+
+// With direct colour the screen is painted #000000 and every colour is the palette's own.
+TEST(TextCellsTest, DirectColourSendsThePalettesValues) {
+  TextCanvas Canvas;
+  Canvas.AppendGlyph = AppendBraille;
+  LayOutText(Canvas, {.Columns = 4, .Rows = 2, .Width = 4, .Height = 8, .DirectColour = true});
+  Framebuffer Screen = Blank(4, 8);
+  Steps[0].Change(Screen);
+  WriteText(Canvas, Screen);
+  EXPECT_EQ(Canvas.Out, DirectRepaint + "\x1b[1;2H\x1b[38;2;85;255;85m\xe2\xa0\x8c\x1b[2;2H" +
+                            "\x1b[38;2;0;170;0m\xe2\xa1\x80\x1b[38;2;85;255;85m\xe2\xa0\x90");
+}
+
+// Laid out again, the whole picture is sent anew on a black screen.
+TEST(TextCellsTest, LayingOutAgainRepaints) {
+  TextCanvas Canvas;
+  Canvas.AppendGlyph = AppendBraille;
+  Framebuffer Screen = Blank(4, 8);
+  Screen.At(3, 7) = 15; // cell 4: dot 0x80, U+2880, white is SGR 97
+  LayOutText(Canvas, {.Columns = 4, .Rows = 2, .Width = 4, .Height = 8});
+  WriteText(Canvas, Screen);
+  LayOutText(Canvas, {.Columns = 2, .Rows = 2, .Width = 4, .Height = 8});
+  WriteText(Canvas, Screen);
+  EXPECT_EQ(Canvas.Out, Repaint + "\x1b[2;2H\x1b[97m\xe2\xa2\x80");
+}
+
+// The character for each shape of dots in a cell, drawn as its four rows of two dots.
+TEST(AsciiTest, ChoosesTheCharacterByTheShapeOfTheDots) {
+  struct Shape {
+    const char *Rows[4];
+    char Shown;
+  };
+  const Shape Shapes[] = {
+      {{"..", "..", "..", ".."}, ' '},  {{"..", "##", "..", ".."}, '-'},
+      {{"##", "..", "..", ".."}, '-'},  {{"..", "..", "..", "##"}, '_'},
+      {{".#", "..", "..", ".."}, '\''}, {{"..", "..", "#.", ".."}, '.'},
+      {{".#", ".#", ".#", ".#"}, '|'},  {{"..", "#.", "#.", ".."}, '|'},
+      {{"#.", ".#", "#.", ".#"}, '|'},  {{".#", ".#", "#.", "#."}, '/'},
+      {{".#", ".#", "#.", ".."}, '/'},  {{"..", ".#", "#.", ".."}, '/'},
+      {{"#.", "#.", ".#", ".#"}, '\\'}, {{"#.", ".#", "..", ".."}, '\\'},
+      {{"##", "##", "..", ".."}, '+'},  {{"##", "##", "##", ".."}, '#'},
+  };
+  for (const Shape &S : Shapes) {
+    TextCanvas Canvas;
+    Canvas.AppendGlyph = AppendAscii;
+    LayOutText(Canvas, {.Columns = 1, .Rows = 1, .Width = 2, .Height = 4});
+    Framebuffer Screen = Blank(2, 4);
+    std::string Drawn;
+    for (int Y = 0; Y < 4; ++Y) {
+      Drawn += S.Rows[Y];
+      Drawn += ' ';
+      for (int X = 0; X < 2; ++X)
+        Screen.At(X, Y) = S.Rows[Y][X] == '#' ? 15 : 0;
+    }
+    WriteText(Canvas, Screen);
+    EXPECT_EQ(Canvas.Out, S.Shown == ' ' ? Repaint : Repaint + "\x1b[1;1H\x1b[97m" + S.Shown)
+        << Drawn;
+  }
+}
+
+} // namespace

@@ -1,0 +1,29 @@
+# shellcheck shell=bash
+# Plumbing of the tests in a real terminal on a private X server: a state directory and the
+# processes started, both gone with the test; the server; the terminal's window and its
+# screenshots.
+# Usage: source x_session.sh; start_x_server; TERMINAL & PIDS+=($!); find_window PID NAME;
+#        shot NAME   (NAME.ppm in $STATE)
+set -euo pipefail
+
+STATE=$(mktemp -d)
+PIDS=()
+trap 'for pid in "${PIDS[@]}"; do kill "$pid" 2>/dev/null || true; done; rm -rf "$STATE"' EXIT
+
+source "$(dirname "${BASH_SOURCE[0]}")/waiting.sh"
+
+# Starts the X server on a display it picks itself, and makes that display DISPLAY.
+start_x_server() {
+  Xvfb -displayfd 5 -screen 0 1280x1024x24 -nolisten tcp 5>"$STATE/display" 2>/dev/null &
+  PIDS+=($!)
+  within 10 "the X server" test -s "$STATE/display"
+  export DISPLAY=":$(cat "$STATE/display")"
+}
+
+# Finds the window of process PID, the terminal NAME, as WINDOW.
+find_window() {
+  WINDOW=$(xdotool search --sync --pid "$1" | head -1)
+  [ -n "$WINDOW" ] || fail "no $2 window"
+}
+
+shot() { import -window "$WINDOW" -depth 8 "ppm:$STATE/$1.ppm"; }
