@@ -1,6 +1,7 @@
 #include "platform/terminal/terminal_display.h"
 
 #include "platform/console/controlling_terminal.h"
+#include "platform/console/deadline_wait.h"
 #include "platform/graph/framebuffer.h"
 #include "platform/graph/graph.h"
 #include "platform/terminal/device_attributes.h"
@@ -46,6 +47,11 @@ void OnResize(int) {
 
 void Send(const char *Text, size_t Length) {
   TerminalWrite(Text, Length);
+}
+
+// For giving the terminal back: a terminal that no longer reads must not hold the program up.
+void SendBriefly(const char *Text, size_t Length) {
+  TerminalTryWrite(Text, Length);
 }
 
 winsize WindowSize() {
@@ -118,6 +124,8 @@ void LayOut(const winsize &Size) {
 }
 
 void Present() {
+  if (!OnScreen)
+    return; // given back: the terminal is the shell's until Resume
   if (SixelShown) {
     WriteSixel(Image, Screen);
     Send(Image.Out.data(), Image.Out.size());
@@ -149,6 +157,16 @@ bool Open() {
   return true;
 }
 
+// Lays the picture out again for the terminal's size now, asking its pixel size when sixels may
+// fit and the size does not say, and presents it whole.
+void Refit() {
+  const winsize Size = WindowSize();
+  if (SixelOffered && !KnowsPixels(Size))
+    AskTerminal(true);
+  LayOut(Size);
+  Present();
+}
+
 // Drains the resize notifications; true when there was one.
 bool TakeResize() {
   char Bytes[64];
@@ -159,36 +177,31 @@ bool TakeResize() {
 }
 
 DisplayEvent Wait(int TimeoutMs) {
-  // The terminal itself is watched only for a hang-up: its input stays queued for the shell.
-  pollfd Watch[] = {{ResizePipe[0], POLLIN, 0}, {TerminalFd(), 0, 0}};
-  if (poll(Watch, 2, TimeoutMs) <= 0)
-    return DisplayEvent::None;
-  if (Watch[1].revents & (POLLHUP | POLLERR | POLLNVAL))
-    return DisplayEvent::Lost;
-  if (TakeResize()) {
-    const winsize Size = WindowSize();
-    if (SixelOffered && !KnowsPixels(Size))
-      AskTerminal(true);
-    LayOut(Size);
-    Present();
+  const timespec Deadline = DeadlineAfter(TimeoutMs);
+  for (;;) {
+    // The terminal itself is watched only for a hang-up: its input stays queued for the shell.
+    pollfd Watch[] = {{ResizePipe[0], POLLIN, 0}, {TerminalFd(), 0, 0}};
+    if (PollUntil(Deadline, Watch, 2) <= 0)
+      return DisplayEvent::None;
+    if (Watch[1].revents & (POLLHUP | POLLERR | POLLNVAL))
+      return DisplayEvent::Lost;
+    // Given back, the picture is laid out anew when the terminal is taken again.
+    if (TakeResize() && OnScreen)
+      Refit();
   }
-  return DisplayEvent::None;
 }
 
 bool KeyWaiting() {
-  if (ReplyOutstanding)
+  if (ReplyOutstanding && OnScreen)
     TakeLateReply();
   return HeldKeystrokes > 0 || TerminalPendingInput() > 0;
 }
 
+void Restore();
+
 void Close() {
   sigaction(SIGWINCH, &SavedResizeHandler, nullptr);
-  if (SixelShown)
-    Send(LeaveSixelMode, sizeof LeaveSixelMode - 1);
-  SixelShown = 0;
-  Send(LeaveScreen, sizeof LeaveScreen - 1);
-  OnScreen = 0;
-  DisableRawMode();
+  Restore();
   close(ResizePipe[0]);
   close(ResizePipe[1]);
   ResizePipe[0] = ResizePipe[1] = -1;
@@ -200,14 +213,24 @@ void Close() {
 
 void Restore() {
   if (SixelShown) {
-    Send(LeaveSixelMode, sizeof LeaveSixelMode - 1);
+    SendBriefly(LeaveSixelMode, sizeof LeaveSixelMode - 1);
     SixelShown = 0;
   }
   if (OnScreen) {
-    Send(LeaveScreen, sizeof LeaveScreen - 1);
+    SendBriefly(LeaveScreen, sizeof LeaveScreen - 1);
     OnScreen = 0;
   }
   DisableRawMode();
+}
+
+// Takes the terminal again as Open did (modes, alternate screen, hidden cursor) and repaints
+// the whole picture, since the shell has written on the screen meanwhile.
+void Resume() {
+  if (!EnableRawMode())
+    return;
+  OnScreen = 1;
+  Send(EnterScreen, sizeof EnterScreen - 1);
+  Refit();
 }
 
 } // namespace
@@ -224,4 +247,5 @@ const DisplayAdapter TerminalDisplay = {
     .KeyWaiting = KeyWaiting,
     .Close = Close,
     .Restore = Restore,
+    .Resume = Resume,
 };
