@@ -89,12 +89,17 @@ bool Open() {
   // otherwise load a 3D driver for it and make the window afresh once it is already shown.
   if (SDL_strcmp(SDL_GetCurrentVideoDriver(), "x11") == 0)
     SDL_SetHint(SDL_HINT_FRAMEBUFFER_ACCELERATION, "0");
+  // The window shows only once its connection is watched: a server lost from then on ends the
+  // run the program's way.
   Window = SDL_CreateWindow("cube", SDL_WINDOWPOS_UNDEFINED, SDL_WINDOWPOS_UNDEFINED, Screen.Width,
-                            Screen.Height, SDL_WINDOW_RESIZABLE);
+                            Screen.Height, SDL_WINDOW_RESIZABLE | SDL_WINDOW_HIDDEN);
+  if (Window)
+    ServerFd = ServerConnection(Window);
   Picture =
       SDL_CreateRGBSurfaceWithFormat(0, Screen.Width, Screen.Height, 32, SDL_PIXELFORMAT_XRGB8888);
-  if (!Window || !Picture || !SDL_GetWindowSurface(Window) ||
-      (ServerFd = ServerConnection(Window)) < 0) {
+  if (Window && ServerFd >= 0)
+    SDL_ShowWindow(Window);
+  if (!Window || ServerFd < 0 || !Picture || !SDL_GetWindowSurface(Window)) {
     Close();
     return false;
   }
