@@ -5,10 +5,10 @@ set -euo pipefail
 source "$(dirname "${BASH_SOURCE[0]}")/run.sh"
 
 # GoogleTest and Google Benchmark; the end-to-end tests run the built program in real terminals
-# (tmux, xterm, and kitty on Mesa's software renderer with a monospace font) and on a real X
-# server.
+# (tmux, xterm, and kitty on Mesa's software renderer with a monospace font), on a real X
+# server, and next to a Wayland compositor without a seat (weston).
 install_missing libgtest-dev libbenchmark-dev tmux xvfb libx11-dev libxtst-dev xterm xfonts-base \
-  xdotool imagemagick kitty libgl1-mesa-dri libglx-mesa0 fonts-dejavu-core
+  xdotool imagemagick kitty libgl1-mesa-dri libglx-mesa0 fonts-dejavu-core weston
 build_cube -DBUILD_TESTING=ON
 cd "$CUBE_BUILD"
 ctest --output-on-failure --parallel "$(nproc)" --timeout 300

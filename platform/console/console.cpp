@@ -2,6 +2,7 @@
 
 #include "platform/console/clock.h"
 #include "platform/console/controlling_terminal.h"
+#include "platform/console/job_control.h"
 #include "platform/console/runtime.h"
 #include "platform/graph/display_adapter.h"
 #include "platform/graph/graph.h"
@@ -57,9 +58,11 @@ void StartConsole() {
   Action.sa_handler = OnBreak;
   sigemptyset(&Action.sa_mask);
   BreakHandlerInstalled = sigaction(SIGINT, &Action, &SavedBreakHandler) == 0;
+  StartJobControl();
 }
 
 void StopConsole() {
+  StopJobControl();
   if (BreakHandlerInstalled)
     sigaction(SIGINT, &SavedBreakHandler, nullptr);
   BreakHandlerInstalled = false;
@@ -75,11 +78,14 @@ void ConsoleWrite(const char *Text) {
   }
 }
 
+// The pause is measured from the moment the picture is out. The clock counts whole
+// milliseconds, and one reading both starts the pause and sizes the first wait, so a display
+// whose wait runs its full time ends the pause in that one wait, neither early nor late.
 void Delay(uint16_t Ms) {
-  const Millis Deadline = ClockNow() + Ms;
   if (const DisplayAdapter *Display = ActiveDisplay())
     Display->Present();
-  for (Millis Now = ClockNow(); Now < Deadline; Now = ClockNow())
+  Millis Now = ClockNow();
+  for (const Millis Deadline = Now + Ms; Now < Deadline; Now = ClockNow())
     WaitForDisplay(Deadline - Now);
 }
 
@@ -95,7 +101,8 @@ bool HandleRecordedBreak() {
   if (!BreakRecorded)
     return false;
   BreakKeystroke = 0;
-  if (TerminalFd() >= 0)
+  // In the background the input queue is the shell's.
+  if (TerminalFd() >= 0 && TerminalInForeground())
     tcflush(TerminalFd(), TCIFLUSH);
   ConsoleWrite("^C\n");
   return true;

@@ -1,21 +1,36 @@
 // The controlling terminal: the keyboard and text screen of the console services, and its
-// input modes, switched to raw in one place and back on every way out.
+// input modes, switched to raw in one place and back on every way out and every stop.
 #pragma once
 
-// Opens the controlling terminal once; later calls return the same descriptor.
-// -1 when the process has none.
+// Opens the controlling terminal once; later calls return the same descriptor, which is never
+// 0, 1 or 2, so that closing standard input and output leaves it open. -1 when the process has
+// none. Writes to it do not block: TerminalWrite waits for room itself.
 int TerminalFd();
 
-// Saves the terminal's modes and turns off echo, canonical input and the signal keys, so that
-// every key, Ctrl-C included, is an ordinary keystroke waiting in the input queue.
+// Whether the program may use the terminal: its foreground process group is the program's
+// own. True when there is no terminal. Async-signal-safe.
+bool TerminalInForeground();
+
+// Turns off echo, canonical input and the signal keys, so that every key, Ctrl-C included, is an
+// ordinary keystroke waiting in the input queue. The modes it finds are saved for
+// DisableRawMode, unless they are still switched from before: called again after a stop, it
+// takes the terminal again with the modes saved the first time.
 bool EnableRawMode();
 
-// Restores the saved modes, keeping pending input. Async-signal-safe; does nothing when the
-// modes are not switched.
+// Restores the saved modes, keeping pending input. Async-signal-safe and never stops the
+// program: from the background it changes the modes only while they are still the raw ones it
+// set, since the shell owns them once it has the terminal. Does nothing when the modes are not
+// switched.
 void DisableRawMode();
 
-// The number of bytes waiting in the terminal's input queue; they stay there.
+// The number of bytes waiting in the terminal's input queue; they stay there. 0 while the
+// program is in the background: what is typed then is the shell's.
 int TerminalPendingInput();
 
-// Writes all of Text to the terminal; async-signal-safe.
+// Writes all of Text to the terminal, waiting as long as it takes for room.
 void TerminalWrite(const char *Text, unsigned long Length);
+
+// Writes what the terminal takes of Text within a tenth of a second, for giving the terminal
+// back on the way out; a terminal that stopped reading gets the rest dropped. Async-signal-safe,
+// and does not stop the program in the background.
+void TerminalTryWrite(const char *Text, unsigned long Length);

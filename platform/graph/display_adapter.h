@@ -29,8 +29,13 @@ struct DisplayAdapter {
   bool (*KeyWaiting)();
   // Gives the surface back as it was before Open.
   void (*Close)();
-  // Gives the user's terminal back from a signal handler: async-signal-safe, idempotent.
+  // Gives the user's terminal back from a signal handler, or for a stop: async-signal-safe,
+  // idempotent, and bounded in time when the terminal no longer reads. Until Resume the
+  // display draws nothing.
   void (*Restore)();
+  // Takes the surface again after Restore, or after a stop that left it taken, and shows the
+  // whole picture anew.
+  void (*Resume)();
 };
 
 // The adapters InitGraph tries, in order; the first that opens is used.

@@ -1,6 +1,7 @@
 #include "platform/terminal/terminal_display.h"
 
 #include "platform/console/controlling_terminal.h"
+#include "platform/console/deadline_wait.h"
 #include "platform/graph/framebuffer.h"
 #include "platform/graph/graph.h"
 #include "platform/terminal/device_attributes.h"
@@ -53,6 +54,11 @@ void OnResize(int) {
 
 void Send(std::string_view Text) {
   TerminalWrite(Text.data(), Text.size());
+}
+
+// For giving the terminal back: a terminal that no longer reads must not hold the program up.
+void SendBriefly(std::string_view Text) {
+  TerminalTryWrite(Text.data(), Text.size());
 }
 
 winsize WindowSize() {
@@ -137,6 +143,8 @@ void LayOut(const winsize &Size) {
 }
 
 void Present() {
+  if (!OnScreen)
+    return; // given back: the terminal is the shell's until Resume
   Send(Picture.load()->Write(Screen));
 }
 
@@ -165,6 +173,16 @@ bool Open() {
   return true;
 }
 
+// Lays the picture out again for the terminal's size now, asking its pixel size when an image
+// may fit and the size does not say, and presents it whole.
+void Refit() {
+  const winsize Size = WindowSize();
+  if ((KittyOffered || SixelOffered) && !KnowsPixels(Size))
+    AskTerminal({.PixelSize = true});
+  LayOut(Size);
+  Present();
+}
+
 // Drains the resize notifications; true when there was one.
 bool TakeResize() {
   char Bytes[64];
@@ -175,36 +193,31 @@ bool TakeResize() {
 }
 
 DisplayEvent Wait(int TimeoutMs) {
-  // The terminal itself is watched only for a hang-up: its input stays queued for the shell.
-  pollfd Watch[] = {{ResizePipe[0], POLLIN, 0}, {TerminalFd(), 0, 0}};
-  if (poll(Watch, 2, TimeoutMs) <= 0)
-    return DisplayEvent::None;
-  if (Watch[1].revents & (POLLHUP | POLLERR | POLLNVAL))
-    return DisplayEvent::Lost;
-  if (TakeResize()) {
-    const winsize Size = WindowSize();
-    if ((KittyOffered || SixelOffered) && !KnowsPixels(Size))
-      AskTerminal({.PixelSize = true});
-    LayOut(Size);
-    Present();
+  const timespec Deadline = DeadlineAfter(TimeoutMs);
+  for (;;) {
+    // The terminal itself is watched only for a hang-up: its input stays queued for the shell.
+    pollfd Watch[] = {{ResizePipe[0], POLLIN, 0}, {TerminalFd(), 0, 0}};
+    if (PollUntil(Deadline, Watch, 2) <= 0)
+      return DisplayEvent::None;
+    if (Watch[1].revents & (POLLHUP | POLLERR | POLLNVAL))
+      return DisplayEvent::Lost;
+    // Given back, the picture is laid out anew when the terminal is taken again.
+    if (TakeResize() && OnScreen)
+      Refit();
   }
-  return DisplayEvent::None;
 }
 
 bool KeyWaiting() {
-  if (ReplyOutstanding)
+  if (ReplyOutstanding && OnScreen)
     TakeLateReply();
   return HeldKeystrokes > 0 || TerminalPendingInput() > 0;
 }
 
+void Restore();
+
 void Close() {
   sigaction(SIGWINCH, &SavedResizeHandler, nullptr);
-  if (PictureShown)
-    Send(Picture.load()->Leave);
-  PictureShown = 0;
-  Send(LeaveScreen);
-  OnScreen = 0;
-  DisableRawMode();
+  Restore();
   close(ResizePipe[0]);
   close(ResizePipe[1]);
   ResizePipe[0] = ResizePipe[1] = -1;
@@ -218,13 +231,23 @@ void Close() {
 void Restore() {
   if (PictureShown) {
     PictureShown = 0;
-    Send(Picture.load()->Leave);
+    SendBriefly(Picture.load()->Leave);
   }
   if (OnScreen) {
-    Send(LeaveScreen);
+    SendBriefly(LeaveScreen);
     OnScreen = 0;
   }
   DisableRawMode();
+}
+
+// Takes the terminal again as Open did (modes, alternate screen, hidden cursor) and repaints
+// the whole picture, since the shell has written on the screen meanwhile.
+void Resume() {
+  if (!EnableRawMode())
+    return;
+  OnScreen = 1;
+  Send(EnterScreen);
+  Refit();
 }
 
 } // namespace
@@ -241,4 +264,5 @@ const DisplayAdapter TerminalDisplay = {
     .KeyWaiting = KeyWaiting,
     .Close = Close,
     .Restore = Restore,
+    .Resume = Resume,
 };

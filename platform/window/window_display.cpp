@@ -1,8 +1,11 @@
 #include "platform/window/window_display.h"
 
 #include "platform/console/controlling_terminal.h"
+#include "platform/console/deadline_wait.h"
 #include "platform/graph/framebuffer.h"
 #include "platform/graph/graph.h"
+#include "platform/window/server_connection.h"
+#include "platform/window/wayland_seat.h"
 #include "platform/window/x_errors.h"
 
 #include <SDL.h>
@@ -15,8 +18,11 @@ namespace {
 SDL_Window *Window;
 SDL_Surface *Picture; // Screen through the palette, at the mode's size
 Uint32 Colours[PaletteSize];
-bool KeySeen;     // a keystroke arrived in the window; it stays waiting until the window closes
-bool ExitHookSet; // the terminal's modes are also given back when a library calls exit()
+bool KeySeen;       // a keystroke arrived in the window; it stays waiting until the window closes
+bool ExitHookSet;   // the terminal's modes are also given back when a library calls exit()
+bool TerminalTaken; // the starting terminal's modes are switched for the keys typed there
+int ServerFd = -1;  // the connection to the display server, watched while waiting
+bool WaylandLost;   // the compositor's connection hung up
 
 // The window's own surface, made again by SDL after a resize; the picture goes on it scaled
 // by the largest whole factor that fits (at least 1), centred, on black.
@@ -55,32 +61,45 @@ void TakeKey(const SDL_KeyboardEvent &Key) {
 
 void Close();
 
+bool Lost() {
+  return ServerLost() || WaylandLost;
+}
+
 bool Open() {
   ToleratePassedWakeUps();
   // SIGINT stays the console's break. Only display servers count as a display here, so that a
   // machine without one falls through to the terminal rather than onto its bare video device;
   // Wayland only when the environment names a compositor, since looking for a default one
-  // prints an error where there is none.
+  // prints an error where there is none, and only one with a seat. A socket handed over by the
+  // compositor can be connected once only, so it goes to SDL unchecked.
   SDL_SetHint(SDL_HINT_NO_SIGNAL_HANDLERS, "1");
-  const bool Wayland = getenv("WAYLAND_DISPLAY") || getenv("WAYLAND_SOCKET");
+  const bool Wayland =
+      getenv("WAYLAND_SOCKET") || (getenv("WAYLAND_DISPLAY") && WaylandSeatOffered());
   SDL_SetHint(SDL_HINT_VIDEODRIVER, Wayland ? "x11,wayland" : "x11");
   if (SDL_Init(SDL_INIT_VIDEO) != 0) {
     SDL_Quit();
     return false;
   }
-  // Keys typed in the terminal the program was started from count too. When the display server
-  // goes, Xlib ends the process with exit(): the terminal is given back on that way out as well.
-  if (EnableRawMode() && !ExitHookSet)
+  // Keys typed in the terminal the program was started from count too. Should a library end
+  // the process with exit(), the terminal is given back on that way out as well.
+  TerminalTaken = EnableRawMode();
+  if (TerminalTaken && !ExitHookSet)
     ExitHookSet = atexit(DisableRawMode) == 0;
   // On X11 the picture goes to the server as a shared-memory image of its own pixels; SDL would
   // otherwise load a 3D driver for it and make the window afresh once it is already shown.
   if (SDL_strcmp(SDL_GetCurrentVideoDriver(), "x11") == 0)
     SDL_SetHint(SDL_HINT_FRAMEBUFFER_ACCELERATION, "0");
+  // The window shows only once its connection is watched: a server lost from then on ends the
+  // run the program's way.
   Window = SDL_CreateWindow("cube", SDL_WINDOWPOS_UNDEFINED, SDL_WINDOWPOS_UNDEFINED, Screen.Width,
-                            Screen.Height, SDL_WINDOW_RESIZABLE);
+                            Screen.Height, SDL_WINDOW_RESIZABLE | SDL_WINDOW_HIDDEN);
+  if (Window)
+    ServerFd = ServerConnection(Window);
   Picture =
       SDL_CreateRGBSurfaceWithFormat(0, Screen.Width, Screen.Height, 32, SDL_PIXELFORMAT_XRGB8888);
-  if (!Window || !Picture || !SDL_GetWindowSurface(Window)) {
+  if (Window && ServerFd >= 0)
+    SDL_ShowWindow(Window);
+  if (!Window || ServerFd < 0 || !Picture || !SDL_GetWindowSurface(Window)) {
     Close();
     return false;
   }
@@ -90,47 +109,77 @@ bool Open() {
   return true;
 }
 
-DisplayEvent Wait(int TimeoutMs) {
-  const Uint64 Deadline = SDL_GetTicks64() + static_cast<Uint64>(TimeoutMs);
-  for (Uint64 Now = SDL_GetTicks64(); Now < Deadline; Now = SDL_GetTicks64()) {
-    SDL_Event Event;
-    if (!SDL_WaitEventTimeout(&Event, static_cast<int>(Deadline - Now)))
-      continue;
-    switch (Event.type) {
-    case SDL_WINDOWEVENT:
-      if (Event.window.event == SDL_WINDOWEVENT_CLOSE)
-        return DisplayEvent::CloseRequested;
-      if (Event.window.event == SDL_WINDOWEVENT_EXPOSED ||
-          Event.window.event == SDL_WINDOWEVENT_SIZE_CHANGED)
-        Present();
-      break;
-    case SDL_KEYDOWN:
-      TakeKey(Event.key);
-      break;
-    case SDL_QUIT: // without the window's close request first: the display server went away
-      return DisplayEvent::Lost;
-    }
+// Acts on one event; the end of the program when the event ends it.
+DisplayEvent Take(const SDL_Event &Event) {
+  switch (Event.type) {
+  case SDL_WINDOWEVENT:
+    if (Event.window.event == SDL_WINDOWEVENT_CLOSE)
+      return DisplayEvent::CloseRequested;
+    if (Event.window.event == SDL_WINDOWEVENT_EXPOSED ||
+        Event.window.event == SDL_WINDOWEVENT_SIZE_CHANGED)
+      Present();
+    break;
+  case SDL_KEYDOWN:
+    TakeKey(Event.key);
+    break;
+  case SDL_QUIT: // without the window's close request first: the display server went away
+    return DisplayEvent::Lost;
   }
   return DisplayEvent::None;
+}
+
+// SDL_PollEvent reads what the server has sent once a round, and a presentation on the way
+// reads the server's replies, with any events sent before them, into the library's queue,
+// where watching the connection cannot see them. So the connection is idle only once one more
+// read finds nothing; then it is watched until it becomes readable.
+DisplayEvent Wait(int TimeoutMs) {
+  const timespec Deadline = DeadlineAfter(TimeoutMs);
+  for (;;) {
+    SDL_Event Event;
+    while (!Lost() && SDL_PollEvent(&Event))
+      if (const DisplayEvent Ends = Take(Event); Ends != DisplayEvent::None)
+        return Ends;
+    if (!Lost())
+      SDL_PumpEvents();
+    if (Lost())
+      return DisplayEvent::Lost;
+    if (SDL_HasEvents(SDL_FIRSTEVENT, SDL_LASTEVENT))
+      continue;
+    pollfd Watch{ServerFd, POLLIN, 0};
+    if (PollUntil(Deadline, &Watch, 1) <= 0)
+      return DisplayEvent::None;
+    WaylandLost = Watch.revents & (POLLHUP | POLLERR | POLLNVAL) && !ServerLost() &&
+                  SDL_strcmp(SDL_GetCurrentVideoDriver(), "wayland") == 0;
+  }
 }
 
 bool KeyWaiting() {
   return KeySeen || TerminalPendingInput() > 0;
 }
 
+// With the server gone there is nothing to take down on its side: the connection is dead.
 void Close() {
   SDL_FreeSurface(Picture);
   Picture = nullptr;
-  if (Window)
+  if (Window && !Lost())
     SDL_DestroyWindow(Window);
   Window = nullptr;
-  SDL_Quit();
+  if (!Lost())
+    SDL_Quit();
   DisableRawMode();
-  KeySeen = false;
+  KeySeen = TerminalTaken = false;
+  ServerFd = -1;
 }
 
 void Restore() {
   DisableRawMode();
+}
+
+// The window went on showing the picture; only the terminal's modes were given back.
+void Resume() {
+  if (TerminalTaken)
+    EnableRawMode();
+  Present();
 }
 
 } // namespace
@@ -147,4 +196,5 @@ const DisplayAdapter WindowDisplay = {
     .KeyWaiting = KeyWaiting,
     .Close = Close,
     .Restore = Restore,
+    .Resume = Resume,
 };

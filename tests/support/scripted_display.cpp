@@ -48,7 +48,14 @@ void Close() {
   Script.Calls.push_back("Close");
 }
 
-void Restore() {}
+void Restore() {
+  Script.Calls.push_back("Restore");
+}
+
+void Resume() {
+  Script.Calls.push_back("Resume");
+  Present();
+}
 
 } // namespace
 
@@ -56,8 +63,8 @@ void UseScriptedDisplay(int Width, int Height) {
   Script = ScriptedDisplay{};
   Script.Width = Width;
   Script.Height = Height;
-  Adapter = {"scripted", VGA,  VGAHi,      Width, Height, Open,
-             Present,    Wait, KeyWaiting, Close, Restore};
+  Adapter = {"scripted", VGA,  VGAHi,      Width, Height,  Open,
+             Present,    Wait, KeyWaiting, Close, Restore, Resume};
   SetDetectionOrder(Order);
   UseClock(VirtualNow);
 }

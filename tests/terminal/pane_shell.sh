@@ -3,7 +3,8 @@
 # STATE what the test checks from outside: the terminal's modes before and after the run, its
 # start and end in nanoseconds, cube's process id, the key the shell reads after it and, last,
 # the exit status. After the marker line it writes nothing to the screen.
-# Usage: pane_shell.sh STATE CUBE [OUTPUT]   (OUTPUT: where cube's standard output goes)
+# Usage: pane_shell.sh STATE CUBE [OUTPUT]   (OUTPUT: where cube's standard output goes;
+#        "closed": cube starts with standard input and output closed)
 set -euo pipefail
 
 state=$1 cube=$2 output=${3:-/dev/stdout}
@@ -20,7 +21,11 @@ done
 
 date +%s%N >"$state/start"
 status=0
-bash -c 'echo $$ >"$0"; exec "$1"' "$state/pid" "$cube" >"$output" || status=$?
+if [ "$output" = closed ]; then
+  bash -c 'echo $$ >"$0"; exec "$1" <&- >&-' "$state/pid" "$cube" || status=$?
+else
+  bash -c 'echo $$ >"$0"; exec "$1"' "$state/pid" "$cube" >"$output" || status=$?
+fi
 date +%s%N >"$state/end"
 stty -g >"$state/modes.after"
 

@@ -182,13 +182,17 @@ TEST_F(CubeWindow, AKeyInItsTerminalCountsAndStaysForTheShell) {
   EXPECT_EQ(Pending, 1) << "the key was not left for the shell";
 }
 
-TEST_F(CubeWindow, ALostServerEndsTheRunWithTheTerminalGivenBack) {
+// The user sees the program's own line on the terminal given back, not Xlib's report.
+TEST_F(CubeWindow, ALostServerEndsTheRunWithCode1AndTheTerminalGivenBack) {
   const Window Shown = StartCubeWindow(true);
   ASSERT_NE(Shown, 0u);
   LoseServer();
+  EXPECT_TRUE(TerminalShows(Run, "Display lost\r\n", Clock::now() + 3s))
+      << "no word of the lost display on the terminal";
   const std::optional<int> Code = WaitForExit(Run, Clock::now() + 3s);
   ASSERT_TRUE(Code) << "still running three seconds after the server went";
   EXPECT_EQ(*Code, 1);
+  EXPECT_EQ(ErrorText(Run), "");
   termios After;
   ASSERT_EQ(tcgetattr(Run.TerminalSlave, &After), 0);
   EXPECT_TRUE(SameModes(Run.TerminalModes, After)) << "the terminal's modes were not given back";

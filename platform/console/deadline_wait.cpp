@@ -1,0 +1,67 @@
+#include "platform/console/deadline_wait.h"
+
+#include "platform/console/job_control.h"
+
+#include <algorithm>
+#include <cerrno>
+#include <cstdint>
+#include <sys/timerfd.h>
+#include <unistd.h>
+
+namespace {
+
+constexpr int MaxFds = 8;
+
+int Timer = -2; // -2: not made yet; -1: the system has none, the poll's timeout stands in
+
+int64_t Nanoseconds(const timespec &Time) {
+  return Time.tv_sec * 1'000'000'000LL + Time.tv_nsec;
+}
+
+int64_t NowNs() {
+  timespec Now;
+  clock_gettime(CLOCK_MONOTONIC, &Now);
+  return Nanoseconds(Now);
+}
+
+int TimerFd() {
+  if (Timer == -2)
+    Timer = timerfd_create(CLOCK_MONOTONIC, TFD_NONBLOCK | TFD_CLOEXEC);
+  return Timer;
+}
+
+} // namespace
+
+timespec DeadlineAfter(int Ms) {
+  const int64_t At = NowNs() + static_cast<int64_t>(Ms) * 1'000'000;
+  return {static_cast<time_t>(At / 1'000'000'000), static_cast<long>(At % 1'000'000'000)};
+}
+
+int PollUntil(const timespec &Deadline, pollfd *Fds, int Count) {
+  Count = std::min(Count, MaxFds - 2);
+  const itimerspec Arm{{0, 0}, Deadline};
+  const bool Timed =
+      TimerFd() >= 0 && timerfd_settime(Timer, TFD_TIMER_ABSTIME, &Arm, nullptr) == 0;
+  for (;;) {
+    const int64_t Left = Nanoseconds(Deadline) - NowNs();
+    if (Left <= 0)
+      return 0;
+    pollfd All[MaxFds];
+    std::copy(Fds, Fds + Count, All);
+    All[Count] = {Timed ? Timer : -1, POLLIN, 0};
+    All[Count + 1] = {JobControlFd(), POLLIN, 0};
+    int Timeout = Timed ? -1 : static_cast<int>((Left + 999'999) / 1'000'000);
+    if (WaitingForForeground())
+      Timeout = Timeout < 0 ? ForegroundCheckMs : std::min(Timeout, ForegroundCheckMs);
+    const int Ready = poll(All, Count + 2, Timeout);
+    if (Ready < 0 && errno != EINTR)
+      return Ready;
+    if (All[Count + 1].revents || WaitingForForeground())
+      ActOnJobControl();
+    int Events = 0;
+    for (int I = 0; I < Count; ++I)
+      Events += (Fds[I].revents = Ready > 0 ? All[I].revents : 0) != 0;
+    if (Events > 0)
+      return Events;
+  }
+}

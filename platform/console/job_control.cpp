@@ -1,0 +1,102 @@
+#include "platform/console/job_control.h"
+
+#include "platform/console/controlling_terminal.h"
+#include "platform/graph/display_adapter.h"
+
+#include <cerrno>
+#include <csignal>
+#include <fcntl.h>
+#include <unistd.h>
+
+namespace {
+
+volatile sig_atomic_t StopAsked, Continued;
+int Notify[2] = {-1, -1}; // written by the handlers, drained by ActOnJobControl
+bool GivenBack;           // the display is given back and the program has not taken it again
+struct sigaction SavedStop, SavedContinue;
+bool StopTaken, ContinueTaken;
+
+void OnJobControl(int Signal) {
+  const int SavedErrno = errno;
+  (Signal == SIGTSTP ? StopAsked : Continued) = 1;
+  const char Byte = 0;
+  [[maybe_unused]] const ssize_t Ignored = write(Notify[1], &Byte, 1);
+  errno = SavedErrno;
+}
+
+struct sigaction Handler() {
+  struct sigaction Action {};
+  Action.sa_handler = OnJobControl;
+  Action.sa_flags = SA_RESTART;
+  sigemptyset(&Action.sa_mask);
+  return Action;
+}
+
+// Stops the program as SIGTSTP's usual action does, so that the shell reports the stop as one;
+// returns once the program is continued.
+void StopHere() {
+  struct sigaction Default {};
+  Default.sa_handler = SIG_DFL;
+  sigemptyset(&Default.sa_mask);
+  sigaction(SIGTSTP, &Default, nullptr);
+  raise(SIGTSTP);
+  const struct sigaction Ours = Handler();
+  sigaction(SIGTSTP, &Ours, nullptr);
+}
+
+void GiveBack(const DisplayAdapter *Display) {
+  if (Display && !GivenBack)
+    Display->Restore();
+  GivenBack = true;
+}
+
+} // namespace
+
+void StartJobControl() {
+  if (Notify[0] < 0 && pipe2(Notify, O_NONBLOCK | O_CLOEXEC) != 0)
+    return;
+  const struct sigaction Action = Handler();
+  StopTaken = sigaction(SIGTSTP, nullptr, &SavedStop) == 0 && SavedStop.sa_handler != SIG_IGN &&
+              sigaction(SIGTSTP, &Action, nullptr) == 0;
+  ContinueTaken = sigaction(SIGCONT, &Action, &SavedContinue) == 0;
+}
+
+void StopJobControl() {
+  if (StopTaken)
+    sigaction(SIGTSTP, &SavedStop, nullptr);
+  if (ContinueTaken)
+    sigaction(SIGCONT, &SavedContinue, nullptr);
+  StopTaken = ContinueTaken = false;
+}
+
+int JobControlFd() {
+  return Notify[0];
+}
+
+bool WaitingForForeground() {
+  return GivenBack;
+}
+
+void ActOnJobControl() {
+  char Bytes[64];
+  while (Notify[0] >= 0 && read(Notify[0], Bytes, sizeof Bytes) > 0) {
+  }
+  const DisplayAdapter *Display = ActiveDisplay();
+  if (StopAsked) {
+    StopAsked = 0;
+    GiveBack(Display);
+    StopHere();
+  }
+  // After a stop the display is taken again in the foreground only; the background leaves it
+  // to the shell, given back if a stop that cannot be caught (SIGSTOP) left it taken.
+  if (!Continued && !GivenBack)
+    return;
+  Continued = 0;
+  if (!TerminalInForeground()) {
+    GiveBack(Display);
+    return;
+  }
+  if (Display)
+    Display->Resume();
+  GivenBack = false;
+}

@@ -1,0 +1,21 @@
+#include "platform/window/server_connection.h"
+
+#include "platform/window/x_errors.h"
+
+#include <SDL.h>
+#include <SDL_syswm.h>
+#include <wayland-client.h>
+
+int ServerConnection(SDL_Window *Window) {
+  SDL_SysWMinfo Info;
+  SDL_VERSION(&Info.version);
+  if (!SDL_GetWindowWMInfo(Window, &Info))
+    return -1;
+  if (Info.subsystem == SDL_SYSWM_X11) {
+    NoticeLostServer(Info.info.x11.display);
+    return ConnectionNumber(Info.info.x11.display);
+  }
+  if (Info.subsystem == SDL_SYSWM_WAYLAND)
+    return wl_display_get_fd(Info.info.wl.display);
+  return -1;
+}

@@ -1,0 +1,46 @@
+#!/usr/bin/env bash
+# kill -TSTP gives the terminal back as the exit does (main screen, cursor, modes) and stops
+# cube; fg takes it again and repaints the whole picture over what the shell wrote. The pause
+# goes on meanwhile: a key typed after fg ends the run when the first pause ends, with 0.
+# With a DISPLAY the picture is in a window, and the same goes for the terminal's modes.
+# Usage: stop_and_fg.sh CUBE [window]
+set -euo pipefail
+source "$(dirname "$0")/job_shell.sh"
+
+display=
+if [ "${2:-}" = window ]; then
+  exec 3< <(exec Xvfb -displayfd 1 -nolisten tcp 2>/dev/null)
+  xvfb=$!
+  trap 'kill "$xvfb"; tmux -S "$SOCKET" kill-server 2>/dev/null || true; rm -rf "$STATE"' EXIT
+  read -r -t 10 number <&3 || fail "Xvfb did not start"
+  display=:$number
+fi
+start_job_shell "$1" "$display"
+if [ -n "$display" ]; then
+  raw() { [[ "$(stty -a -F "$(pane '#{pane_tty}')")" == *-icanon* ]]; }
+  within 2 "the terminal's raw modes" raw
+  taken_again() { raw; }
+else
+  within 2 "the picture" shows_picture
+  taken_again() { picture_alone; }
+fi
+
+sleep_until_ran 1000
+kill -TSTP "$(cube_pid)"
+within 1 "cube stopped" is_stopped
+within 1 "the terminal given back" given_back
+[ -n "$display" ] || ! shows_picture || fail "the picture stayed on the main screen"
+shows Stopped || fail "the shell did not report the stop: $(screen)"
+
+send "$FG_AND_STATUS" Enter
+within 1 "the terminal taken again" taken_again
+sleep 0.3
+taken_again || fail "after fg: $(screen)"
+send q
+sleep 0.5
+taken_again || fail "the typed key showed: $(screen)"
+
+wait_for_end 10
+expect_eq "$(exit_status)" 0 "exit status"
+expect_one_pause
+within 1 "the terminal given back at the end" given_back

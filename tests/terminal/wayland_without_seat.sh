@@ -1,0 +1,31 @@
+#!/usr/bin/env bash
+# A Wayland compositor without a seat (weston's headless backend) cannot host an interactive
+# window: cube passes it over without a word and shows its picture in the terminal, and a key
+# ends the run with 0.
+set -euo pipefail
+source "$(dirname "$0")/terminal_session.sh"
+
+runtime="$STATE/runtime"
+mkdir -m 700 "$runtime"
+XDG_RUNTIME_DIR=$runtime weston --backend=headless-backend.so --socket=cube --idle-time=0 \
+  --no-config >"$STATE/weston.log" 2>&1 &
+weston=$!
+trap 'kill "$weston"; tmux -S "$SOCKET" kill-server 2>/dev/null || true; rm -rf "$STATE"' EXIT
+within 10 "weston's socket" test -S "$runtime/cube"
+
+cat >"$STATE/cube-on-weston" <<LAUNCH
+#!/bin/sh
+export XDG_RUNTIME_DIR="$runtime" WAYLAND_DISPLAY=cube
+exec "$1"
+LAUNCH
+chmod +x "$STATE/cube-on-weston"
+
+start_terminal "$STATE/cube-on-weston"
+run_cube
+within 2 "the picture" shows_picture
+send q
+wait_for_end 12
+expect_eq "$(exit_status)" 0 "exit status"
+expect_one_pause
+expect_terminal_restored
+expect_eq "$(key_after)" q "key read by the shell after cube"
