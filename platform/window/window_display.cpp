@@ -3,6 +3,7 @@
 #include "platform/console/controlling_terminal.h"
 #include "platform/graph/framebuffer.h"
 #include "platform/graph/graph.h"
+#include "platform/window/window_size.h"
 #include "platform/window/x_errors.h"
 
 #include <SDL.h>
@@ -40,9 +41,27 @@ void Present() {
   SDL_UpdateWindowSurface(Window);
 }
 
-// Ctrl with Pause is the Ctrl-Break: it goes the way the terminal's break goes.
+// Alt+Enter switches between the window and the whole screen, as DOS emulators do; held down,
+// it switches once.
+bool SwitchesFullScreen(const SDL_KeyboardEvent &Key) {
+  const SDL_Scancode Code = Key.keysym.scancode;
+  if ((Code != SDL_SCANCODE_RETURN && Code != SDL_SCANCODE_KP_ENTER) ||
+      !(Key.keysym.mod & KMOD_ALT))
+    return false;
+  if (!Key.repeat) {
+    const bool Full = SDL_GetWindowFlags(Window) & SDL_WINDOW_FULLSCREEN;
+    SDL_SetWindowFullscreen(Window, Full ? 0 : SDL_WINDOW_FULLSCREEN_DESKTOP);
+    Present();
+  }
+  return true;
+}
+
+// Ctrl with Pause is the Ctrl-Break: it goes the way the terminal's break goes. Alt+Enter, like
+// the modifiers on their own, is no keystroke for the program.
 void TakeKey(const SDL_KeyboardEvent &Key) {
   const SDL_Scancode Code = Key.keysym.scancode;
+  if (SwitchesFullScreen(Key))
+    return;
   if (Code == SDL_SCANCODE_PAUSE && (Key.keysym.mod & KMOD_CTRL)) {
     raise(SIGINT);
     return;
@@ -51,6 +70,31 @@ void TakeKey(const SDL_KeyboardEvent &Key) {
       (Code >= SDL_SCANCODE_LCTRL && Code <= SDL_SCANCODE_RGUI) || Code == SDL_SCANCODE_MODE;
   if (!Modifier)
     KeySeen = true;
+}
+
+// Sized to the usable area of the screen it opens on, and centred there. A hidden window first
+// tells how many real pixels the display has to a unit of window size, which is more than one
+// on a high-density display; the window is shown once it has its size.
+SDL_Window *MakeWindow() {
+  SDL_Window *Made = SDL_CreateWindow(
+      "cube", SDL_WINDOWPOS_UNDEFINED, SDL_WINDOWPOS_UNDEFINED, Screen.Width, Screen.Height,
+      SDL_WINDOW_RESIZABLE | SDL_WINDOW_ALLOW_HIGHDPI | SDL_WINDOW_HIDDEN);
+  if (!Made)
+    return nullptr;
+  const int Display = SDL_GetWindowDisplayIndex(Made);
+  SDL_Rect Area;
+  if (Display >= 0 && SDL_GetDisplayUsableBounds(Display, &Area) == 0) {
+    int Units, Pixels, Unused;
+    SDL_GetWindowSize(Made, &Units, &Unused);
+    SDL_GetWindowSizeInPixels(Made, &Pixels, &Unused);
+    const WindowSize Size = OpeningWindowSize(Screen.Width, Screen.Height, Area.w, Area.h,
+                                              static_cast<double>(Pixels) / Units);
+    SDL_SetWindowSize(Made, Size.Width, Size.Height);
+    SDL_SetWindowPosition(Made, Area.x + (Area.w - Size.Width) / 2,
+                          Area.y + (Area.h - Size.Height) / 2);
+  }
+  SDL_ShowWindow(Made);
+  return Made;
 }
 
 void Close();
@@ -76,8 +120,7 @@ bool Open() {
   // otherwise load a 3D driver for it and make the window afresh once it is already shown.
   if (SDL_strcmp(SDL_GetCurrentVideoDriver(), "x11") == 0)
     SDL_SetHint(SDL_HINT_FRAMEBUFFER_ACCELERATION, "0");
-  Window = SDL_CreateWindow("cube", SDL_WINDOWPOS_UNDEFINED, SDL_WINDOWPOS_UNDEFINED, Screen.Width,
-                            Screen.Height, SDL_WINDOW_RESIZABLE);
+  Window = MakeWindow();
   Picture =
       SDL_CreateRGBSurfaceWithFormat(0, Screen.Width, Screen.Height, 32, SDL_PIXELFORMAT_XRGB8888);
   if (!Window || !Picture || !SDL_GetWindowSurface(Window)) {
