@@ -34,20 +34,19 @@ start_x() {
   PIDS+=($!)
   within 10 "the X server" test -s "$STATE/display"
   export DISPLAY=":$(cat "$STATE/display")"
+  within 10 "the X server's answer" xprop -root _XKB_RULES_NAMES >/dev/null
 }
 
-# A window manager on that server, once it manages the screen.
-start_window_manager() {
-  openbox --sm-disable >/dev/null 2>&1 &
-  PIDS+=($!)
-  within 10 "the window manager" sh -c 'xprop -root _NET_SUPPORTING_WM_CHECK | grep -q window'
-}
-
-# WINDOW := the window of process PID named NAME, once it is there and in its frame.
-find_window() {
+# WINDOW := the window of process PID named NAME, once it is there; then a window manager puts
+# it in a frame. The manager comes second: it takes over the windows already there as it
+# starts, while a window mapped during its start can be missed.
+frame_window() {
   within 10 "a window named $2" xdotool search --all --pid "$1" --name "$2" >/dev/null
   WINDOW=$(xdotool search --all --pid "$1" --name "$2" | head -1)
+  openbox --sm-disable >/dev/null 2>&1 &
+  PIDS+=($!)
   within 10 "the frame of $2" sh -c "xprop -id $WINDOW _NET_FRAME_EXTENTS | grep -q ="
+  xdotool windowactivate --sync "$WINDOW" 2>/dev/null
 }
 
 # Whether the screenshot FILE shows the cube's light green somewhere.
@@ -57,23 +56,27 @@ shows_green() {
     awk -F, '$2 >= 192 && $1 <= 128 && $3 <= 128 { found = 1 } END { exit !found }'
 }
 
-# Takes screenshots of WINDOW in its frame until one shows the cube, and keeps it as
-# FOLDER/NAME.png.
+# Takes screenshots of WINDOW in its frame until two in a row are the same and show the cube,
+# so that the picture is whole, and keeps the last as FOLDER/NAME.png.
 keep_picture() {
   local name=$1
-  take() { import -frame -window "$WINDOW" "png:$STATE/shot.png" 2>/dev/null && shows_green "$STATE/shot.png"; }
-  within 10 "the cube in $name" take
-  # The smallest PNG: no time stamps or other text chunks, colours as few as there are.
-  convert "$STATE/shot.png" -strip -define png:exclude-chunks=date,time "$FOLDER/$name.png"
+  take() {
+    mv -f "$STATE/shot.ppm" "$STATE/last.ppm" 2>/dev/null || true
+    import -frame -window "$WINDOW" -depth 8 "ppm:$STATE/shot.ppm" 2>/dev/null &&
+      shows_green "$STATE/shot.ppm" && cmp -s "$STATE/shot.ppm" "$STATE/last.ppm"
+  }
+  rm -f "$STATE/shot.ppm"
+  within 10 "the whole cube in $name" take
+  # The smallest PNG: no time stamps or other text chunks.
+  convert "$STATE/shot.ppm" -strip "$FOLDER/$name.png"
 }
 
 # The window, as it opens on a 1024 x 768 desktop: 640 x 480, in the window manager's frame.
 picture_window() {
   start_x 1024x768
-  start_window_manager
   setsid "$CUBE" </dev/null >/dev/null 2>&1 &
   PIDS+=($!)
-  find_window "$!" '^cube$'
+  frame_window "$!" '^cube$'
   keep_picture window
   stop_all
 }
@@ -84,10 +87,9 @@ start_xterm() {
   local title=$1
   shift
   start_x 1024x768
-  start_window_manager
   xterm -T "$title" -bg black -fg grey80 -b 2 "$@" &
   PIDS+=($!)
-  find_window "$!" "^$title\$"
+  frame_window "$!" "^$title\$"
 }
 
 # A terminal that draws sixel images: xterm as a VT340, showing the graphics screen pixel for
