@@ -250,9 +250,10 @@ INSTANTIATE_TEST_SUITE_P(Screens, CubeWindowOnScreen,
 TEST_F(CubeWindow, AltEnterSwitchesToTheWholeScreenAndBackAndTheRunGoesOn) {
   LoseServer();
   StartServer("1300x1000");
-  ASSERT_TRUE(StartWindowManager(Server, X, Clock::now() + 5s)) << "Openbox did not come up";
   const Window Shown = StartCubeWindow();
   ASSERT_NE(Shown, 0u);
+  ASSERT_TRUE(StartWindowManager(Server, X, Shown, Clock::now() + 5s))
+      << "Openbox did not take the window over";
   ASSERT_EQ(WaitForPicture(X, Shown, FrameOne(1, 640, 480), Clock::now() + 2s), "");
   PressKeys(X, Shown, {XK_Alt_L, XK_Return});
   EXPECT_EQ(WaitForPicture(X, Shown, FrameOne(2, 1300, 1000), Clock::now() + 2s), "")

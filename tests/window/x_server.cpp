@@ -33,7 +33,7 @@ XServer StartXServer(const std::string &ScreenSize) {
   return {Pid, ":" + Number};
 }
 
-bool StartWindowManager(XServer &Server, Display *X, Clock::time_point Deadline) {
+bool StartWindowManager(XServer &Server, Display *X, Window Managed, Clock::time_point Deadline) {
   if ((Server.WindowManager = fork()) < 0)
     return false;
   if (Server.WindowManager == 0) {
@@ -44,20 +44,20 @@ bool StartWindowManager(XServer &Server, Display *X, Clock::time_point Deadline)
     execlp("openbox", "openbox", "--sm-disable", nullptr);
     _exit(127);
   }
-  // A window manager that follows the desktop conventions names its check window on the root.
-  const Atom Check = XInternAtom(X, "_NET_SUPPORTING_WM_CHECK", False);
+  // A window manager that follows the desktop conventions says how large the frame is that it
+  // put around the window.
+  const Atom Frame = XInternAtom(X, "_NET_FRAME_EXTENTS", False);
   for (;;) {
     Atom Type;
     int Format;
     unsigned long Items, Left;
     unsigned char *Data = nullptr;
-    const bool Managed =
-        XGetWindowProperty(X, DefaultRootWindow(X), Check, 0, 1, False, AnyPropertyType, &Type,
-                           &Format, &Items, &Left, &Data) == Success &&
-        Items == 1;
+    const bool Framed = XGetWindowProperty(X, Managed, Frame, 0, 4, False, AnyPropertyType, &Type,
+                                           &Format, &Items, &Left, &Data) == Success &&
+                        Items == 4;
     XFree(Data);
-    if (Managed || Clock::now() >= Deadline)
-      return Managed;
+    if (Framed || Clock::now() >= Deadline)
+      return Framed;
     std::this_thread::sleep_for(20ms);
   }
 }

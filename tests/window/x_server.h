@@ -18,9 +18,11 @@ struct XServer {
 // window size the tests ask for, and waits until it accepts connections.
 XServer StartXServer(const std::string &ScreenSize = "1600x1200");
 
-// Starts a window manager (Openbox) on the server and waits until it manages the screen, at
-// most Deadline; its process, or -1 when it did not come up. It goes with the server.
-bool StartWindowManager(XServer &Server, Display *X, Clock::time_point Deadline);
+// Starts a window manager (Openbox) on the server and waits until it has put the window Managed
+// into a frame, at most until Deadline; false when it did not. It goes with the server. Started
+// after the window is there, it takes the window over as it starts: a window mapped while it
+// starts can be missed.
+bool StartWindowManager(XServer &Server, Display *X, Window Managed, Clock::time_point Deadline);
 
 // Ends the server, as a crash would, and waits for it to go.
 void StopXServer(XServer &Server);
