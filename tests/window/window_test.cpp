@@ -244,12 +244,16 @@ INSTANTIATE_TEST_SUITE_P(Screens, CubeWindowOnScreen,
                            return std::string(Info.param.Name);
                          });
 
+// On this screen the window opens at 640 x 480, and the whole screen holds the picture twice as
+// large, centred.
+class CubeWindowFullScreen : public CubeWindow {
+protected:
+  void SetUp() override { StartServer("1300x1000"); }
+};
+
 // Alt+Enter switches to the whole screen and back, under a window manager as on a desktop; it
-// is no keystroke, so the run goes on until a key ends it. On this screen the window opens at
-// 640 x 480 and the whole screen holds the picture twice as large, centred.
-TEST_F(CubeWindow, AltEnterSwitchesToTheWholeScreenAndBackAndTheRunGoesOn) {
-  LoseServer();
-  StartServer("1300x1000");
+// is no keystroke, so the run goes on until a key ends it.
+TEST_F(CubeWindowFullScreen, AltEnterSwitchesToTheWholeScreenAndBackAndTheRunGoesOn) {
   const Window Shown = StartCubeWindow();
   ASSERT_NE(Shown, 0u);
   ASSERT_TRUE(StartWindowManager(Server, X, Shown, Clock::now() + 5s))
