@@ -1,7 +1,8 @@
 #!/usr/bin/env bash
 # The README's pictures made again into a folder of the test's own: every picture the README
-# shows is made, and each is a well-formed PNG that holds the whole 640 x 480 graphics screen,
-# shows the cube and stays small.
+# shows is made, and each is a well-formed PNG, large enough for the 640 x 480 graphics screen
+# and smaller than the 1024 x 768 desktop it was cropped from, that shows the cube and stays
+# small.
 # Usage: pictures_made.sh CUBE
 set -euo pipefail
 HERE=$(cd "$(dirname "$0")" && pwd)
@@ -24,7 +25,7 @@ for picture in $shown; do
   [ "$format" = PNG ] || fail "$picture is $format, not PNG"
   # identify reads the header; decoding every row finds a cut or corrupt file.
   convert "$file" -regard-warnings null: 2>/dev/null || fail "$picture does not decode"
-  [ "$width" -ge 640 ] && [ "$height" -ge 480 ] && [ "$width" -le 1024 ] && [ "$height" -le 768 ] ||
+  [ "$width" -ge 640 ] && [ "$height" -ge 480 ] && [ "$width" -lt 1024 ] && [ "$height" -lt 768 ] ||
     fail "$picture is ${width}x${height}: not the graphics screen cropped from the desktop"
   # The cube's twelve edges are more than a thousand pixels of its green on any display.
   green=$(convert "$file" -format %c histogram:info:- |
