@@ -46,7 +46,7 @@ frame_window() {
   openbox --sm-disable >/dev/null 2>&1 &
   PIDS+=($!)
   within 10 "the frame of $2" sh -c "xprop -id $WINDOW _NET_FRAME_EXTENTS | grep -q ="
-  xdotool windowactivate --sync "$WINDOW" 2>/dev/null
+  xdotool windowactivate --sync "$WINDOW" 2>/dev/null || true # only the title bar shows it
 }
 
 # Whether the screenshot FILE shows the cube's light green somewhere.
