@@ -6,9 +6,11 @@ source "$(dirname "${BASH_SOURCE[0]}")/run.sh"
 
 # GoogleTest and Google Benchmark; the end-to-end tests run the built program in real terminals
 # (tmux, xterm, and kitty on Mesa's software renderer with a monospace font), on a real X
-# server, and next to a Wayland compositor without a seat (weston).
+# server with a window manager for full screen and the pictures' frames, and next to a Wayland
+# compositor without a seat (weston); man renders the manual page.
 install_missing libgtest-dev libbenchmark-dev tmux xvfb libx11-dev libxtst-dev xterm xfonts-base \
-  xdotool imagemagick kitty libgl1-mesa-dri libglx-mesa0 fonts-dejavu-core weston
+  xdotool x11-utils imagemagick kitty libgl1-mesa-dri libglx-mesa0 fonts-dejavu-core weston \
+  openbox man-db
 build_cube -DBUILD_TESTING=ON
 cd "$CUBE_BUILD"
 ctest --output-on-failure --parallel "$(nproc)" --timeout 300

@@ -6,6 +6,7 @@
 #include "platform/graph/graph.h"
 #include "platform/window/server_connection.h"
 #include "platform/window/wayland_seat.h"
+#include "platform/window/window_size.h"
 #include "platform/window/x_errors.h"
 
 #include <SDL.h>
@@ -46,9 +47,27 @@ void Present() {
   SDL_UpdateWindowSurface(Window);
 }
 
-// Ctrl with Pause is the Ctrl-Break: it goes the way the terminal's break goes.
+// Alt+Enter switches between the window and the whole screen, as DOS emulators do; held down,
+// it switches once.
+bool SwitchesFullScreen(const SDL_KeyboardEvent &Key) {
+  const SDL_Scancode Code = Key.keysym.scancode;
+  if ((Code != SDL_SCANCODE_RETURN && Code != SDL_SCANCODE_KP_ENTER) ||
+      !(Key.keysym.mod & KMOD_ALT))
+    return false;
+  if (!Key.repeat) {
+    const bool Full = SDL_GetWindowFlags(Window) & SDL_WINDOW_FULLSCREEN;
+    SDL_SetWindowFullscreen(Window, Full ? 0 : SDL_WINDOW_FULLSCREEN_DESKTOP);
+    Present();
+  }
+  return true;
+}
+
+// Ctrl with Pause is the Ctrl-Break: it goes the way the terminal's break goes. Alt+Enter, like
+// the modifiers on their own, is no keystroke for the program.
 void TakeKey(const SDL_KeyboardEvent &Key) {
   const SDL_Scancode Code = Key.keysym.scancode;
+  if (SwitchesFullScreen(Key))
+    return;
   if (Code == SDL_SCANCODE_PAUSE && (Key.keysym.mod & KMOD_CTRL)) {
     raise(SIGINT);
     return;
@@ -57,6 +76,30 @@ void TakeKey(const SDL_KeyboardEvent &Key) {
       (Code >= SDL_SCANCODE_LCTRL && Code <= SDL_SCANCODE_RGUI) || Code == SDL_SCANCODE_MODE;
   if (!Modifier)
     KeySeen = true;
+}
+
+// Sized to the usable area of the screen it opens on, and centred there. A hidden window first
+// tells how many real pixels the display has to a unit of window size, which is more than one
+// on a high-density display. It stays hidden: Open shows it.
+SDL_Window *MakeWindow() {
+  SDL_Window *Made = SDL_CreateWindow(
+      "cube", SDL_WINDOWPOS_UNDEFINED, SDL_WINDOWPOS_UNDEFINED, Screen.Width, Screen.Height,
+      SDL_WINDOW_RESIZABLE | SDL_WINDOW_ALLOW_HIGHDPI | SDL_WINDOW_HIDDEN);
+  if (!Made)
+    return nullptr;
+  const int Display = SDL_GetWindowDisplayIndex(Made);
+  SDL_Rect Area;
+  if (Display >= 0 && SDL_GetDisplayUsableBounds(Display, &Area) == 0) {
+    int Units, Pixels, Unused;
+    SDL_GetWindowSize(Made, &Units, &Unused);
+    SDL_GetWindowSizeInPixels(Made, &Pixels, &Unused);
+    const WindowSize Size = OpeningWindowSize(Screen.Width, Screen.Height, Area.w, Area.h,
+                                              static_cast<double>(Pixels) / Units);
+    SDL_SetWindowSize(Made, Size.Width, Size.Height);
+    SDL_SetWindowPosition(Made, Area.x + (Area.w - Size.Width) / 2,
+                          Area.y + (Area.h - Size.Height) / 2);
+  }
+  return Made;
 }
 
 void Close();
@@ -91,8 +134,7 @@ bool Open() {
     SDL_SetHint(SDL_HINT_FRAMEBUFFER_ACCELERATION, "0");
   // The window shows only once its connection is watched: a server lost from then on ends the
   // run the program's way.
-  Window = SDL_CreateWindow("cube", SDL_WINDOWPOS_UNDEFINED, SDL_WINDOWPOS_UNDEFINED, Screen.Width,
-                            Screen.Height, SDL_WINDOW_RESIZABLE | SDL_WINDOW_HIDDEN);
+  Window = MakeWindow();
   if (Window)
     ServerFd = ServerConnection(Window);
   Picture =

@@ -59,8 +59,10 @@ protected:
   Display *X = nullptr;
   CubeRun Run;
 
-  void SetUp() override {
-    Server = StartXServer();
+  void SetUp() override { StartServer("1600x1200"); }
+
+  void StartServer(const std::string &ScreenSize) {
+    Server = StartXServer(ScreenSize);
     ASSERT_FALSE(Server.Name.empty()) << "Xvfb did not start";
     X = ConnectTo(Server.Name);
     ASSERT_NE(X, nullptr);
@@ -85,16 +87,10 @@ protected:
   }
 };
 
-TEST_F(CubeWindow, ShowsFrameOneAtItsNaturalSizeWithinASecond) {
-  const Window Shown = StartCubeWindow();
-  ASSERT_NE(Shown, 0u) << "no window titled cube within a second";
-  EXPECT_EQ(WaitForPicture(X, Shown, FrameOne(1, 640, 480), Run.Started + 1s), "");
-}
-
 TEST_F(CubeWindow, ShowsThePictureAgainAfterItIsUnmappedAndMapped) {
   const Window Shown = StartCubeWindow();
   ASSERT_NE(Shown, 0u);
-  const Image Want = FrameOne(1, 640, 480);
+  const Image Want = FrameOne(2, 1280, 960);
   ASSERT_EQ(WaitForPicture(X, Shown, Want, Clock::now() + 1s), "");
   UnmapAndMap(X, Shown);
   EXPECT_EQ(WaitForPicture(X, Shown, Want, Clock::now() + 1s), "");
@@ -103,8 +99,8 @@ TEST_F(CubeWindow, ShowsThePictureAgainAfterItIsUnmappedAndMapped) {
 TEST_F(CubeWindow, ResizedShowsThePictureAtTheLargestWholeScaleCentred) {
   const Window Shown = StartCubeWindow();
   ASSERT_NE(Shown, 0u);
-  Resize(X, Shown, 1300, 1000);
-  EXPECT_EQ(WaitForPicture(X, Shown, FrameOne(2, 1300, 1000), Clock::now() + 1s), "");
+  Resize(X, Shown, 700, 500);
+  EXPECT_EQ(WaitForPicture(X, Shown, FrameOne(1, 700, 500), Clock::now() + 1s), "");
 }
 
 TEST_F(CubeWindow, AKeyEarlyInThePauseEndsTheRunWhenThePauseEnds) {
@@ -212,6 +208,72 @@ TEST(CubeWithoutDisplay, AGoneServerAndNoTerminalGiveTheKernelsMessageAndCode1) 
   EXPECT_EQ(*Code, 1);
   EXPECT_EQ(ErrorText(Run), "BGI Error: Graphics not initialized (use InitGraph)\n");
   StopCube(Run);
+}
+
+// The window opens at the largest whole multiple of the graphics mode that fits within nine
+// tenths of the screen's usable area, and shows frame 1 at that scale.
+struct ScreenCase {
+  const char *Name, *Size;
+  long UsableWidth, UsableHeight; // the work area a desktop names; 0 for none
+  int Scale;
+};
+
+void PrintTo(const ScreenCase &Case, std::ostream *Out) {
+  *Out << Case.Size;
+  if (Case.UsableWidth)
+    *Out << ", usable " << Case.UsableWidth << "x" << Case.UsableHeight;
+}
+
+class CubeWindowOnScreen : public CubeWindow, public testing::WithParamInterface<ScreenCase> {
+protected:
+  void SetUp() override { StartServer(GetParam().Size); }
+};
+
+TEST_P(CubeWindowOnScreen, OpensAtTheLargestWholeScaleThatFitsNineTenthsOfTheUsableArea) {
+  const ScreenCase &Case = GetParam();
+  if (Case.UsableWidth)
+    SetWorkArea(X, Case.UsableWidth, Case.UsableHeight);
+  const Window Shown = StartCubeWindow();
+  ASSERT_NE(Shown, 0u) << "no window titled cube within a second";
+  const Image Want = FrameOne(Case.Scale, 640 * Case.Scale, 480 * Case.Scale);
+  EXPECT_EQ(WaitForPicture(X, Shown, Want, Run.Started + 2s), "");
+}
+
+INSTANTIATE_TEST_SUITE_P(Screens, CubeWindowOnScreen,
+                         testing::Values(ScreenCase{"FullHd", "1920x1080", 0, 0, 2},
+                                         ScreenCase{"FullHdWithAPanel", "1920x1080", 1920, 1040, 1},
+                                         ScreenCase{"UltraHd", "3840x2160", 0, 0, 4},
+                                         ScreenCase{"Xga", "1024x768", 0, 0, 1}),
+                         [](const testing::TestParamInfo<ScreenCase> &Info) {
+                           return std::string(Info.param.Name);
+                         });
+
+// On this screen the window opens at 640 x 480, and the whole screen holds the picture twice as
+// large, centred.
+class CubeWindowFullScreen : public CubeWindow {
+protected:
+  void SetUp() override { StartServer("1300x1000"); }
+};
+
+// Alt+Enter switches to the whole screen and back, under a window manager as on a desktop; it
+// is no keystroke, so the run goes on until a key ends it.
+TEST_F(CubeWindowFullScreen, AltEnterSwitchesToTheWholeScreenAndBackAndTheRunGoesOn) {
+  const Window Shown = StartCubeWindow();
+  ASSERT_NE(Shown, 0u);
+  ASSERT_TRUE(StartWindowManager(Server, X, Shown, Clock::now() + 5s))
+      << "Openbox did not take the window over";
+  ASSERT_EQ(WaitForPicture(X, Shown, FrameOne(1, 640, 480), Clock::now() + 2s), "");
+  PressKeys(X, Shown, {XK_Alt_L, XK_Return});
+  EXPECT_EQ(WaitForPicture(X, Shown, FrameOne(2, 1300, 1000), Clock::now() + 2s), "")
+      << "after the first Alt+Enter";
+  PressKeys(X, Shown, {XK_Alt_L, XK_Return});
+  EXPECT_EQ(WaitForPicture(X, Shown, FrameOne(1, 640, 480), Clock::now() + 2s), "")
+      << "after the second Alt+Enter";
+  EXPECT_FALSE(WaitForExit(Run, Run.Started + 11s)) << "Alt+Enter ended the first pause's run";
+  PressKeys(X, Shown, {XK_space});
+  const std::optional<int> Code = WaitForExit(Run, Run.Started + 23s);
+  ASSERT_TRUE(Code) << "still running after the second pause";
+  EXPECT_EQ(*Code, 0);
 }
 
 } // namespace

@@ -3,9 +3,11 @@
 #include <csignal>
 #include <fcntl.h>
 #include <sys/wait.h>
+#include <thread>
 #include <unistd.h>
 
-XServer StartXServer() {
+XServer StartXServer(const std::string &ScreenSize) {
+  const std::string Screen = ScreenSize + "x24";
   int Ready[2];
   if (pipe2(Ready, O_CLOEXEC) != 0)
     return {};
@@ -13,7 +15,7 @@ XServer StartXServer() {
   if (Pid == 0) {
     // Xvfb writes the display number it chose on descriptor 3 once it is ready.
     dup2(Ready[1], 3);
-    execlp("Xvfb", "Xvfb", "-displayfd", "3", "-screen", "0", "1600x1200x24", "-nolisten", "tcp",
+    execlp("Xvfb", "Xvfb", "-displayfd", "3", "-screen", "0", Screen.c_str(), "-nolisten", "tcp",
            nullptr);
     _exit(127);
   }
@@ -31,7 +33,40 @@ XServer StartXServer() {
   return {Pid, ":" + Number};
 }
 
+bool StartWindowManager(XServer &Server, Display *X, Window Managed, Clock::time_point Deadline) {
+  if ((Server.WindowManager = fork()) < 0)
+    return false;
+  if (Server.WindowManager == 0) {
+    const int Quiet = open("/dev/null", O_WRONLY);
+    dup2(Quiet, STDOUT_FILENO);
+    dup2(Quiet, STDERR_FILENO);
+    setenv("DISPLAY", Server.Name.c_str(), 1);
+    execlp("openbox", "openbox", "--sm-disable", nullptr);
+    _exit(127);
+  }
+  // A window manager that follows the desktop conventions says how large the frame is that it
+  // put around the window.
+  const Atom Frame = XInternAtom(X, "_NET_FRAME_EXTENTS", False);
+  for (;;) {
+    Atom Type;
+    int Format;
+    unsigned long Items, Left;
+    unsigned char *Data = nullptr;
+    const bool Framed = XGetWindowProperty(X, Managed, Frame, 0, 4, False, AnyPropertyType, &Type,
+                                           &Format, &Items, &Left, &Data) == Success &&
+                        Items == 4;
+    XFree(Data);
+    if (Framed || Clock::now() >= Deadline)
+      return Framed;
+    std::this_thread::sleep_for(20ms);
+  }
+}
+
 void StopXServer(XServer &Server) {
+  if (Server.WindowManager > 0) {
+    kill(Server.WindowManager, SIGKILL);
+    waitpid(Server.WindowManager, nullptr, 0);
+  }
   if (Server.Pid <= 0)
     return;
   kill(Server.Pid, SIGKILL);

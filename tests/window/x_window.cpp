@@ -1,5 +1,6 @@
 #include "tests/window/x_window.h"
 
+#include <X11/Xatom.h>
 #include <X11/Xutil.h>
 #include <X11/extensions/XTest.h>
 #include <X11/keysym.h>
@@ -26,6 +27,21 @@ unsigned Channel(unsigned long Pixel, unsigned long Mask) {
   return static_cast<unsigned>((Pixel & Mask) >> std::countr_zero(Mask)) & 0xFF;
 }
 
+// The window titled cube at or below Top: a top-level window, or one a window manager has put
+// into a frame of its own.
+Window FindCubeWindowBelow(Display *X, Window Top) {
+  if (IsCubeWindow(X, Top))
+    return Top;
+  Window Root, Parent, *Children = nullptr;
+  unsigned Count = 0;
+  Window Found = 0;
+  if (XQueryTree(X, Top, &Root, &Parent, &Children, &Count))
+    for (unsigned I = 0; I < Count && !Found; ++I)
+      Found = FindCubeWindowBelow(X, Children[I]);
+  XFree(Children);
+  return Found;
+}
+
 } // namespace
 
 Display *ConnectTo(const std::string &Name) {
@@ -35,14 +51,7 @@ Display *ConnectTo(const std::string &Name) {
 
 Window FindCubeWindow(Display *X, Clock::time_point Deadline) {
   for (;;) {
-    Window Root, Parent, *Children = nullptr;
-    unsigned Count = 0;
-    Window Found = 0;
-    if (XQueryTree(X, DefaultRootWindow(X), &Root, &Parent, &Children, &Count))
-      for (unsigned I = 0; I < Count && !Found; ++I)
-        if (IsCubeWindow(X, Children[I]))
-          Found = Children[I];
-    XFree(Children);
+    const Window Found = FindCubeWindowBelow(X, DefaultRootWindow(X));
     if (Found || Clock::now() >= Deadline)
       return Found;
     std::this_thread::sleep_for(10ms);
@@ -121,5 +130,12 @@ void UnmapAndMap(Display *X, Window Shown) {
 
 void Resize(Display *X, Window Shown, int Width, int Height) {
   XMoveResizeWindow(X, Shown, 0, 0, static_cast<unsigned>(Width), static_cast<unsigned>(Height));
+  XSync(X, False);
+}
+
+void SetWorkArea(Display *X, long Width, long Height) {
+  const long Area[4] = {0, 0, Width, Height};
+  XChangeProperty(X, DefaultRootWindow(X), XInternAtom(X, "_NET_WORKAREA", False), XA_CARDINAL, 32,
+                  PropModeReplace, reinterpret_cast<const unsigned char *>(Area), 4);
   XSync(X, False);
 }

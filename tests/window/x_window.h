@@ -12,7 +12,8 @@
 // Connects to the server; X errors about windows that have gone are ignored.
 Display *ConnectTo(const std::string &Name);
 
-// The viewable top-level window titled "cube", waited for until Deadline; 0 when there is none.
+// The viewable window titled "cube", at the top level or in a window manager's frame, waited
+// for until Deadline; 0 when there is none.
 Window FindCubeWindow(Display *X, Clock::time_point Deadline);
 
 // The window's client area as it shows, its pixels taken through its colormap.
@@ -27,3 +28,7 @@ void RequestClose(Display *X, Window Shown);
 void UnmapAndMap(Display *X, Window Shown);
 
 void Resize(Display *X, Window Shown, int Width, int Height);
+
+// Says that the desktop leaves Width x Height at the top left of the screen to windows, as a
+// desktop with a panel does.
+void SetWorkArea(Display *X, long Width, long Height);

@@ -1,0 +1,114 @@
+#!/usr/bin/env bash
+# Makes the README's pictures again: screenshots of the built program on the displays it picks,
+# each on a private X server (Xvfb) with nothing else on it, cropped to what a reader needs and
+# kept as small PNG files.
+# Usage: doc/pictures.sh [CUBE [FOLDER]]   (by default build/cube and doc/pictures)
+set -euo pipefail
+
+HERE=$(cd "$(dirname "${BASH_SOURCE[0]}")" && pwd)
+CUBE=$(realpath "${1:-$HERE/../build/cube}")
+FOLDER=$(mkdir -p "${2:-$HERE/pictures}" && realpath "${2:-$HERE/pictures}")
+STATE=$(mktemp -d)
+PIDS=()
+# Ends the processes of the picture being made, newest first; a tmux server, which leaves the
+# terminal it was started in, goes by its socket.
+stop_all() {
+  local pid
+  [ ! -e "$STATE/tmux" ] || tmux -S "$STATE/tmux" kill-server 2>/dev/null || true
+  for ((i = ${#PIDS[@]} - 1; i >= 0; i--)); do
+    pid=${PIDS[i]}
+    kill "$pid" 2>/dev/null || true
+    wait "$pid" 2>/dev/null || true
+  done
+  PIDS=()
+}
+trap 'stop_all; rm -rf "$STATE"' EXIT
+trap 'exit 1' INT TERM HUP
+
+source "$HERE/../tests/support/waiting.sh"
+
+# A private X server with one screen of SIZE (WIDTHxHEIGHT); DISPLAY names it.
+start_x() {
+  rm -f "$STATE/display"
+  Xvfb -displayfd 5 -screen 0 "$1x24" -nolisten tcp 5>"$STATE/display" 2>/dev/null &
+  PIDS+=($!)
+  within 10 "the X server" test -s "$STATE/display"
+  export DISPLAY=":$(cat "$STATE/display")"
+  within 10 "the X server's answer" xprop -root _XKB_RULES_NAMES >/dev/null
+}
+
+# WINDOW := the window of process PID named NAME, once it is there; then a window manager puts
+# it in a frame. The manager comes second: it takes over the windows already there as it
+# starts, while a window mapped during its start can be missed.
+frame_window() {
+  within 10 "a window named $2" xdotool search --all --pid "$1" --name "$2" >/dev/null
+  WINDOW=$(xdotool search --all --pid "$1" --name "$2" | head -1)
+  openbox --sm-disable >/dev/null 2>&1 &
+  PIDS+=($!)
+  within 10 "the frame of $2" sh -c "xprop -id $WINDOW _NET_FRAME_EXTENTS | grep -q ="
+  xdotool windowactivate --sync "$WINDOW" 2>/dev/null || true # only the title bar shows it
+}
+
+# Whether the screenshot FILE shows the cube's light green somewhere.
+shows_green() {
+  convert "$1" -format %c histogram:info:- |
+    grep -oE '\( *[0-9]+, *[0-9]+, *[0-9]+' | tr -d '( ' |
+    awk -F, '$2 >= 192 && $1 <= 128 && $3 <= 128 { found = 1 } END { exit !found }'
+}
+
+# Takes screenshots of WINDOW in its frame until two in a row are the same and show the cube,
+# so that the picture is whole, and keeps the last as FOLDER/NAME.png.
+keep_picture() {
+  local name=$1
+  take() {
+    mv -f "$STATE/shot.ppm" "$STATE/last.ppm" 2>/dev/null || true
+    import -frame -window "$WINDOW" -depth 8 "ppm:$STATE/shot.ppm" 2>/dev/null &&
+      shows_green "$STATE/shot.ppm" && cmp -s "$STATE/shot.ppm" "$STATE/last.ppm"
+  }
+  rm -f "$STATE/shot.ppm"
+  within 10 "the whole cube in $name" take
+  # The smallest PNG: no time stamps or other text chunks.
+  convert "$STATE/shot.ppm" -strip "$FOLDER/$name.png"
+}
+
+# The window, as it opens on a 1024 x 768 desktop: 640 x 480, in the window manager's frame.
+picture_window() {
+  start_x 1024x768
+  setsid "$CUBE" </dev/null >/dev/null 2>&1 &
+  PIDS+=($!)
+  frame_window "$!" '^cube$'
+  keep_picture window
+  stop_all
+}
+
+# Starts an xterm titled TITLE with xterm's further options, last among them the -e that runs
+# cube with no display server named, on a 1024 x 768 desktop; WINDOW := its window.
+start_xterm() {
+  local title=$1
+  shift
+  start_x 1024x768
+  xterm -T "$title" -bg black -fg grey80 -b 2 "$@" &
+  PIDS+=($!)
+  frame_window "$!" "^$title\$"
+}
+
+# A terminal that draws sixel images: xterm as a VT340, showing the graphics screen pixel for
+# pixel.
+picture_sixel() {
+  start_xterm 'xterm -ti vt340' -ti vt340 -geometry 120x40 -e env -u DISPLAY "$CUBE"
+  keep_picture sixel
+  stop_all
+}
+
+# Any other terminal: tmux in xterm, showing the graphics screen in braille characters.
+picture_braille() {
+  start_xterm tmux -u8 -geometry 120x45 \
+    -fn -misc-fixed-medium-r-semicondensed--13-120-75-75-c-60-iso10646-1 \
+    -e tmux -u -S "$STATE/tmux" -f /dev/null new-session env -u DISPLAY "$CUBE" \; set status off
+  keep_picture braille
+  stop_all
+}
+
+picture_window
+picture_sixel
+picture_braille
