@@ -159,16 +159,18 @@ function canvasPlace(browser) {
   })()`);
 }
 
-// Window sizes (CSS pixels and device pixels to one) and where the canvas must be: the
-// largest whole scale of device pixels that fits, centred; at scale 1 when the window is too
-// small, from the top left corner with the rest of it to scroll to.
+// Window sizes (CSS pixels, and device pixels to one) and where the canvas must be, in CSS
+// pixels: the largest whole scale of device pixels that fits, centred; at scale 1 from the top
+// left corner when the window is too small, with the rest to scroll to. Where the window is
+// captured, the picture must show with each pixel a whole block of device pixels.
 const Layouts = [
   { window: [640, 480, 1], place: [0, 0, 640, 480] },
   { window: [800, 600, 1], place: [80, 60, 640, 480] },
-  { window: [1400, 1000, 1], place: [60, 20, 1280, 960] },
+  { window: [1400, 1000, 1], place: [60, 20, 1280, 960], shot: { scale: 2, at: [60, 20] } },
   { window: [1000, 1500, 1], place: [180, 510, 640, 480] },
-  { window: [700, 500, 2], place: [30, 10, 640, 480] },
-  { window: [1920, 1080, 1.5], place: [320, 60, 1280, 960] },
+  { window: [1000, 760, 2], place: [20, 20, 960, 720] },
+  { window: [1000, 700, 1.5], place: [220 / 3, 30, 2560 / 3, 640],
+    shot: { scale: 2, at: [110, 45] } },
   { window: [500, 400, 1], place: [0, 0, 640, 480], scroll: [640, 480] },
 ];
 
@@ -181,21 +183,19 @@ const Cases = {
     const start = await openPage(browser, url);
     expectPicture(await canvasPicture(browser), frame1, Width, 'frame 1 on the canvas');
 
-    for (const { window: [width, height, ratio], place, scroll } of Layouts) {
+    for (const { window: [width, height, ratio], place, scroll, shot } of Layouts) {
       await resize(browser, width, height, ratio);
-      const [left, top, shownWidth, shownHeight, scrollWidth, scrollHeight] =
-        await canvasPlace(browser);
+      const actual = await canvasPlace(browser);
       const expected = [...place, ...(scroll ?? [width, height])];
-      const actual = [left, top, shownWidth, shownHeight, scrollWidth, scrollHeight];
-      if (actual.join() !== expected.join())
+      if (actual.some((value, i) => Math.abs(value - expected[i]) > 0.05))
         fail(`window ${width} x ${height} at ${ratio}: canvas at ${actual}, not ${expected}`);
+      if (!shot) continue;
+      const { data } = await browser.send('Page.captureScreenshot', { format: 'png' });
+      const screen = decodePng(Buffer.from(data, 'base64'));
+      expectPicture(screen.rgb,
+        scaledOnBlack(frame1, shot.scale, ...shot.at, screen.width, screen.height), screen.width,
+        `the window ${width} x ${height} at ${ratio}`);
     }
-    // What the window shows at scale 2: each pixel of the frame a 2 x 2 block, black around.
-    await resize(browser, 1400, 1000, 1);
-    const shot = await browser.send('Page.captureScreenshot', { format: 'png' });
-    const screen = decodePng(Buffer.from(shot.data, 'base64'));
-    expectPicture(screen.rgb, scaledOnBlack(frame1, 2, 60, 20, 1400, 1000), 1400,
-      'the window at scale 2');
     expectPicture(await canvasPicture(browser), frame1, Width, 'frame 1 after resizing');
 
     await advanceTo(browser, start + 2000);
