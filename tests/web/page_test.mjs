@@ -87,17 +87,27 @@ async function advanceTo(browser, at) {
   if (at > now) await advance(browser, at - now);
 }
 
-// Gives the window a new size and lets virtual time run until the page has had its resize
-// event, which comes with the next rendering of the page.
+// Awaits what the browser does on its real clock, such as rendering the page, letting virtual
+// time run on in small steps meanwhile: the page renders only while virtual time runs.
+async function whileTimeRuns(browser, promise) {
+  let settled = false;
+  const done = promise.finally(() => { settled = true; });
+  const deadline = Date.now() + 30000;
+  while (!settled) {
+    if (Date.now() > deadline) fail('the browser did not render within 30 s');
+    await advance(browser, 10);
+    await new Promise((resolve) => setTimeout(resolve, 10));
+  }
+  return done;
+}
+
+// Gives the window a new size and waits until the page has had its resize event, which comes
+// with its next rendering.
 async function resize(browser, width, height, deviceScaleFactor) {
   await browser.send('Emulation.setDeviceMetricsOverride',
     { width, height, deviceScaleFactor, mobile: false });
-  let rendered = false;
-  const rendering = browser.evaluate('new Promise((Resolve) => requestAnimationFrame(Resolve))')
-    .then(() => { rendered = true; });
-  for (let step = 0; !rendered && step < 50; ++step) await advance(browser, 20);
-  if (!rendered) fail(`no rendering within 1 s of virtual time after resizing`);
-  await rendering;
+  await whileTimeRuns(browser,
+    browser.evaluate('new Promise((Resolve) => requestAnimationFrame(Resolve))'));
 }
 
 // What the page shows: the canvas or the text screen, the text, and the times of presentation.
@@ -169,12 +179,15 @@ const Cases = {
       if (actual.some((value, i) => Math.abs(value - expected[i]) > 0.05))
         fail(`window ${width} x ${height} at ${ratio}: canvas at ${actual}, not ${expected}`);
       if (!shot) continue;
-      const { data } = await browser.send('Page.captureScreenshot', { format: 'png' });
+      const { data } =
+        await whileTimeRuns(browser, browser.send('Page.captureScreenshot', { format: 'png' }));
       const screen = decodePng(Buffer.from(data, 'base64'));
       expectPicture(screen.rgb,
         scaledOnBlack(frame1, shot.scale, ...shot.at, screen.width, screen.height), screen.width,
         `the window ${width} x ${height} at ${ratio}`);
     }
+    const now = await browser.evaluate('performance.now()');
+    if (now > start + 9000) fail(`resizing took until ${now - start} ms into the pause`);
     expectPicture(await canvasPicture(browser), frame1, Width, 'frame 1 after resizing');
 
     await advanceTo(browser, start + 2000);
