@@ -1,0 +1,102 @@
+#include "platform/web/canvas_display.h"
+
+#include "platform/graph/framebuffer.h"
+#include "platform/graph/graph.h"
+#include "platform/web/keyboard.h"
+
+#include <emscripten.h>
+
+#include <cstdint>
+#include <vector>
+
+namespace {
+
+// Shows the canvas in place of the text screen at Width x Height pixels and keeps it scaled to
+// the window; false when the page has no canvas to draw on. A scale counts device pixels, so
+// that every screen pixel covers the same whole number of them.
+EM_JS(bool, ShowCanvas, (int Width, int Height), {
+  const Canvas = document.getElementById("screen");
+  const Context = Canvas && Canvas.getContext("2d", {alpha : false});
+  if (!Context)
+    return false;
+  Canvas.width = Width;
+  Canvas.height = Height;
+  const Fit = function() {
+    const Ratio = devicePixelRatio;
+    const Scale =
+        Math.max(1, Math.floor(Math.min(innerWidth * Ratio / Width, innerHeight * Ratio / Height)));
+    Canvas.style.width = Width * Scale / Ratio + "px";
+    Canvas.style.height = Height * Scale / Ratio + "px";
+  };
+  Fit();
+  addEventListener("resize", Fit);
+  Module.Canvas = {Context, Fit};
+  document.getElementById("text").hidden = true;
+  Canvas.hidden = false;
+  return true;
+});
+
+// Draws the Width x Height RGBA pixels at Pixels onto the canvas.
+EM_JS(void, DrawCanvas, (const uint8_t *Pixels, int Width, int Height), {
+  const Image = new ImageData(new Uint8ClampedArray(HEAPU8.buffer, Pixels, Width * Height * 4),
+                              Width, Height);
+  Module.Canvas.Context.putImageData(Image, 0, 0);
+});
+
+// Gives the page back to the text screen.
+EM_JS(void, HideCanvas, (), {
+  removeEventListener("resize", Module.Canvas.Fit);
+  document.getElementById("screen").hidden = true;
+  document.getElementById("text").hidden = false;
+});
+
+std::vector<uint8_t> Picture; // the screen through the palette, four bytes a pixel: R, G, B, A
+
+bool Open() {
+  if (!ShowCanvas(Screen.Width, Screen.Height))
+    return false;
+  Picture.assign(Screen.Pixels.size() * 4, 0xFF);
+  return true;
+}
+
+void Present() {
+  uint8_t *To = Picture.data();
+  for (const uint8_t Index : Screen.Pixels) {
+    *To++ = Palette[Index].R;
+    *To++ = Palette[Index].G;
+    *To++ = Palette[Index].B;
+    *To++ = 0xFF;
+  }
+  DrawCanvas(Picture.data(), Screen.Width, Screen.Height);
+}
+
+// The browser redraws and rescales the canvas by itself, and it never closes from the page: the
+// wait only gives the page its time.
+DisplayEvent Wait(int TimeoutMs) {
+  emscripten_sleep(static_cast<unsigned>(TimeoutMs));
+  return DisplayEvent::None;
+}
+
+void Close() {
+  HideCanvas();
+  Picture = {};
+}
+
+// A page has no terminal to give back.
+void Restore() {}
+
+} // namespace
+
+const DisplayAdapter CanvasDisplay = {
+    .Name = "canvas",
+    .Driver = VGA,
+    .Mode = VGAHi,
+    .Width = 640,
+    .Height = 480,
+    .Open = Open,
+    .Present = Present,
+    .Wait = Wait,
+    .KeyWaiting = PageKeyWaiting,
+    .Close = Close,
+    .Restore = Restore,
+};

@@ -1,0 +1,7 @@
+// The page's canvas as a display: the screen pixel for pixel at the largest whole scale that fits
+// the browser window, centred on black.
+#pragma once
+
+#include "platform/graph/display_adapter.h"
+
+extern const DisplayAdapter CanvasDisplay;
