@@ -2,12 +2,14 @@
 # Makes the README's pictures again: screenshots of the built program on the displays it picks,
 # each on a private X server (Xvfb) with nothing else on it, cropped to what a reader needs and
 # kept as small PNG files.
-# Usage: doc/pictures.sh [CUBE [FOLDER]]   (by default build/cube and doc/pictures)
+# Usage: doc/pictures.sh [CUBE [FOLDER [PAGE]]]
+#   (by default build/cube, doc/pictures, and the web page the tests build beside CUBE)
 set -euo pipefail
 
 HERE=$(cd "$(dirname "${BASH_SOURCE[0]}")" && pwd)
 CUBE=$(realpath "${1:-$HERE/../build/cube}")
 FOLDER=$(mkdir -p "${2:-$HERE/pictures}" && realpath "${2:-$HERE/pictures}")
+PAGE=$(realpath "${3:-$(dirname "$CUBE")/tests/web/page}")
 STATE=$(mktemp -d)
 PIDS=()
 # Ends the processes of the picture being made, newest first; a tmux server, which leaves the
@@ -109,6 +111,49 @@ picture_braille() {
   stop_all
 }
 
+# A terminal that speaks kitty's graphics protocol: kitty itself, on Mesa's software renderer,
+# showing the graphics screen pixel for pixel in the palette's own colours.
+picture_kitty() {
+  start_x 1024x768
+  LIBGL_ALWAYS_SOFTWARE=1 XDG_CONFIG_HOME="$STATE" XDG_CACHE_HOME="$STATE" kitty --config NONE \
+    --title kitty -o initial_window_width=660 -o initial_window_height=500 \
+    -o remember_window_size=no -o cursor_blink_interval=0 -o update_check_interval=0 \
+    env -u DISPLAY "$CUBE" 2>/dev/null &
+  PIDS+=($!)
+  frame_window "$!" '^kitty$'
+  keep_picture kitty
+  stop_all
+}
+
+# A terminal whose locale is not UTF-8: xterm with LC_ALL=C, showing the graphics screen in
+# printable ASCII.
+picture_ascii() {
+  start_xterm 'xterm, LC_ALL=C' -geometry 120x45 -e env -u DISPLAY LC_ALL=C "$CUBE"
+  keep_picture ascii
+  stop_all
+}
+
+# The web page in headless Chromium, served from a local port, in an 800 x 600 window: frame 1
+# on the canvas, centred on black. Virtual time runs the page into its first pause.
+picture_page() {
+  python3 -m http.server --bind 127.0.0.1 --directory "$PAGE" 0 >"$STATE/server.log" 2>&1 &
+  PIDS+=($!)
+  within 10 "the page's server" grep -q 'port [0-9]' "$STATE/server.log"
+  local port
+  port=$(grep -oE 'port [0-9]+' "$STATE/server.log" | head -1 | cut -d' ' -f2)
+  local sandbox=()
+  [ "$(id -u)" -ne 0 ] || sandbox=(--no-sandbox) # Chromium's sandbox refuses root
+  chromium --headless "${sandbox[@]}" --disable-gpu --no-first-run --user-data-dir="$STATE/chromium" \
+    --window-size=800,600 --hide-scrollbars --virtual-time-budget=3000 \
+    --screenshot="$STATE/page.png" "http://127.0.0.1:$port/" >/dev/null 2>&1
+  shows_green "$STATE/page.png" || fail "the page shows no cube"
+  convert "$STATE/page.png" -strip "$FOLDER/page.png"
+  stop_all
+}
+
 picture_window
 picture_sixel
 picture_braille
+picture_kitty
+picture_ascii
+picture_page
