@@ -93,6 +93,26 @@ TEST(KittyTerminalTest, ResizeSwitchesBetweenTheImageAndBraille) {
   EXPECT_EQ(S.Ending(15), "exit=0 key=[q]");
 }
 
+// A stop gives the terminal back as the exit does, the image deleted first; taken again, the
+// whole picture comes back. The shell is the session's leader, so its process group is orphaned
+// and the stop itself is dropped: the program goes on at once, still in the foreground.
+TEST(KittyTerminalTest, AStopDeletesTheImageAndTheTerminalTakenAgainShowsItWhole) {
+  Session S(Pixels(120, 40, 960, 640), "", {"TERM=xterm-kitty"});
+  ASSERT_TRUE(S.ReadUntil(Question, 5));
+  S.Type(KittyAnswer);
+  std::vector<KittyImage> Images;
+  ASSERT_TRUE(ReadKittyImages(S, 2, Images));
+  const size_t From = S.Output.size();
+  ASSERT_EQ(kill(-S.Shell, SIGTSTP), 0);
+  ASSERT_TRUE(S.ReadUntil(DeleteImage + LeaveScreen, 2, From)) << "the image left on the stop";
+  const size_t Back = S.Output.find(DeleteImage + LeaveScreen, From);
+  ASSERT_TRUE(S.ReadUntil("\x1b[?1049h", 2, Back)) << "the terminal not taken again";
+  ASSERT_TRUE(ReadKittyImages(S, 1, Images, Back)) << "the picture not shown whole again";
+  ExpectFrameOne(Images.back());
+  S.Type("q");
+  EXPECT_EQ(S.Ending(15), "exit=0 key=[q]");
+}
+
 // The cells of an 80 x 24 terminal that Output leaves lit: printable characters placed at the
 // cursor, which cursor positions move, on a screen that ED 2 clears; colours, modes and the
 // graphics query are skipped.
