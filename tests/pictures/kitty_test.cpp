@@ -1,4 +1,5 @@
 #include "platform/terminal/encoders/kitty.h"
+#include "tests/support/blank_screen.h"
 
 #include "tests/pictures/kitty_decoder.h"
 
@@ -7,14 +8,6 @@
 #include <random>
 
 namespace {
-
-Framebuffer Blank(int Width, int Height) {
-  Framebuffer F;
-  F.Width = Width;
-  F.Height = Height;
-  F.Pixels.assign(static_cast<size_t>(Width) * Height, 0);
-  return F;
-}
 
 const std::string Repaint = "\x1b[0;40m\x1b[2J";
 const std::string Home = "\x1b[H";

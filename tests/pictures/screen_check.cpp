@@ -4,35 +4,17 @@
 // the text area shows the frame pixel for pixel at its top left and #000000 around it;
 // without, it shows only #000000 and lines of #55FF55. Exit status 0 when it does; otherwise
 // what differs.
+#include "tests/support/ppm_picture.h"
+
 #include <cstdio>
 #include <cstdlib>
-#include <fstream>
 #include <iostream>
-#include <iterator>
 #include <string>
 #include <vector>
 
 namespace {
 
-struct Picture {
-  int Width = 0, Height = 0;
-  std::vector<unsigned char> Rgb;
-  long At(int X, int Y) const {
-    const unsigned char *P = &Rgb[(static_cast<size_t>(Y) * Width + X) * 3];
-    return P[0] << 16 | P[1] << 8 | P[2];
-  }
-};
-
-bool ReadPpm(const char *Path, Picture &P) {
-  std::ifstream In(Path, std::ios::binary);
-  std::string Magic;
-  int Maximum = 0;
-  if (!(In >> Magic >> P.Width >> P.Height >> Maximum) || Magic != "P6" || Maximum != 255)
-    return false;
-  In.get();
-  P.Rgb.assign(std::istreambuf_iterator<char>(In), {});
-  return P.Rgb.size() == static_cast<size_t>(P.Width) * P.Height * 3;
-}
+using Picture = PpmPicture;
 
 int Fail(const std::string &Why) {
   std::cerr << Why << "\n";

@@ -1,6 +1,7 @@
 #include "platform/terminal/encoders/ascii.h"
 #include "platform/terminal/encoders/braille.h"
 #include "platform/terminal/encoders/text_cells.h"
+#include "tests/support/blank_screen.h"
 
 #include <gtest/gtest.h>
 
@@ -8,14 +9,6 @@
 #include <string>
 
 namespace {
-
-Framebuffer Blank(int Width, int Height) {
-  Framebuffer F;
-  F.Width = Width;
-  F.Height = Height;
-  F.Pixels.assign(static_cast<size_t>(Width) * Height, 0);
-  return F;
-}
 
 void AppendAscii(std::string &Out, uint8_t Dots) {
   Out += AsciiForDots(Dots);

@@ -2,32 +2,18 @@
 // pixel for pixel with its top left corner at (LEFT, TOP), each colour as a terminal shows it
 // after sixel's whole percentages: a channel V shows as round(round(V * 100 / 255) * 2.55).
 // Exit status 0 when it does; otherwise the number of pixels that differ and the first one.
+#include "tests/support/ppm_picture.h"
+
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
-#include <fstream>
 #include <iostream>
-#include <iterator>
 #include <string>
 #include <vector>
 
 namespace {
 
-struct Picture {
-  int Width = 0, Height = 0;
-  std::vector<unsigned char> Rgb;
-};
-
-bool ReadPpm(const char *Path, Picture &P) {
-  std::ifstream In(Path, std::ios::binary);
-  std::string Magic;
-  int Maximum = 0;
-  if (!(In >> Magic >> P.Width >> P.Height >> Maximum) || Magic != "P6" || Maximum != 255)
-    return false;
-  In.get();
-  P.Rgb.assign(std::istreambuf_iterator<char>(In), {});
-  return P.Rgb.size() == static_cast<size_t>(P.Width) * P.Height * 3;
-}
+using Picture = PpmPicture;
 
 int Shown(int Channel) {
   const long Percent = std::lround(Channel * 100.0 / 255);

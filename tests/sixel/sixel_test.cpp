@@ -1,4 +1,5 @@
 #include "platform/terminal/encoders/sixel.h"
+#include "tests/support/blank_screen.h"
 
 #include "tests/sixel/sixel_decoder.h"
 
@@ -9,14 +10,6 @@
 #include <string>
 
 namespace {
-
-Framebuffer Blank(int Width, int Height) {
-  Framebuffer F;
-  F.Width = Width;
-  F.Height = Height;
-  F.Pixels.assign(static_cast<size_t>(Width) * Height, 0);
-  return F;
-}
 
 const std::string Repaint = "\x1b[0;40m\x1b[2J";
 const std::string Start = "\x1b[H\x1bP9;1;0q\"1;1;";
