@@ -25,10 +25,14 @@ bool TerminalTaken; // the starting terminal's modes are switched for the keys t
 int ServerFd = -1;  // the connection to the display server, watched while waiting
 bool WaylandLost;   // the compositor's connection hung up
 
+bool Lost() {
+  return ServerLost() || WaylandLost;
+}
+
 // The window's own surface, made again by SDL after a resize; the picture goes on it scaled
 // by the largest whole factor that fits (at least 1), centred, on black.
 void Present() {
-  SDL_Surface *Target = SDL_GetWindowSurface(Window);
+  SDL_Surface *Target = Lost() || !Picture ? nullptr : SDL_GetWindowSurface(Window);
   if (!Target)
     return;
   const Uint8 *From = Screen.Pixels.data();
@@ -104,10 +108,6 @@ SDL_Window *MakeWindow() {
 
 void Close();
 
-bool Lost() {
-  return ServerLost() || WaylandLost;
-}
-
 bool Open() {
   ToleratePassedWakeUps();
   // SIGINT stays the console's break. Only display servers count as a display here, so that a
@@ -139,9 +139,15 @@ bool Open() {
     ServerFd = ServerConnection(Window);
   Picture =
       SDL_CreateRGBSurfaceWithFormat(0, Screen.Width, Screen.Height, 32, SDL_PIXELFORMAT_XRGB8888);
-  if (Window && ServerFd >= 0)
+  const bool Shown = Window && ServerFd >= 0;
+  if (Shown)
     SDL_ShowWindow(Window);
-  if (!Window || ServerFd < 0 || !Picture || !SDL_GetWindowSurface(Window)) {
+  const bool Ready = Shown && Picture && SDL_GetWindowSurface(Window);
+  // Once the window has shown, a server lost ends the run as it does later, with word of it,
+  // rather than moving the picture to another display unasked.
+  if (Shown && Lost())
+    return true;
+  if (!Ready) {
     Close();
     return false;
   }
