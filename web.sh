@@ -7,7 +7,7 @@ set -euo pipefail
 source "$(dirname "${BASH_SOURCE[0]}")/run.sh"
 
 CUBE_WEB="$CUBE_ROOT/build-web"
-WEB_PACKAGES=(cmake make emscripten)
+WEB_PACKAGES=(cmake make emscripten python3)
 
 # Configures and builds the page in build-web/ with emscripten.
 build_page() {
