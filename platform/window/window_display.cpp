@@ -31,9 +31,23 @@ bool Lost() {
 
 // The window's own surface, made again by SDL after a resize; the picture goes on it scaled
 // by the largest whole factor that fits (at least 1), centred, on black.
-void Present() {
+void Show() {
   SDL_Surface *Target = Lost() || !Picture ? nullptr : SDL_GetWindowSurface(Window);
   if (!Target)
+    return;
+  const int Scale = std::max(1, std::min(Target->w / Picture->w, Target->h / Picture->h));
+  SDL_Rect Place{0, 0, Picture->w * Scale, Picture->h * Scale};
+  Place.x = (Target->w - Place.w) / 2;
+  Place.y = (Target->h - Place.h) / 2;
+  SDL_FillRect(Target, nullptr, SDL_MapRGB(Target->format, 0, 0, 0));
+  SDL_BlitScaled(Picture, nullptr, Target, &Place);
+  SDL_UpdateWindowSurface(Window);
+}
+
+// Screen through the palette into the picture, then on the window. Exposures and resizes only
+// show the picture again.
+void Present() {
+  if (Lost() || !Picture)
     return;
   const Uint8 *From = Screen.Pixels.data();
   for (int Y = 0; Y < Picture->h; ++Y) {
@@ -42,13 +56,7 @@ void Present() {
     for (int X = 0; X < Picture->w; ++X)
       Row[X] = Colours[*From++];
   }
-  const int Scale = std::max(1, std::min(Target->w / Picture->w, Target->h / Picture->h));
-  SDL_Rect Place{0, 0, Picture->w * Scale, Picture->h * Scale};
-  Place.x = (Target->w - Place.w) / 2;
-  Place.y = (Target->h - Place.h) / 2;
-  SDL_FillRect(Target, nullptr, SDL_MapRGB(Target->format, 0, 0, 0));
-  SDL_BlitScaled(Picture, nullptr, Target, &Place);
-  SDL_UpdateWindowSurface(Window);
+  Show();
 }
 
 // Alt+Enter switches between the window and the whole screen, as DOS emulators do; held down,
@@ -61,7 +69,7 @@ bool SwitchesFullScreen(const SDL_KeyboardEvent &Key) {
   if (!Key.repeat) {
     const bool Full = SDL_GetWindowFlags(Window) & SDL_WINDOW_FULLSCREEN;
     SDL_SetWindowFullscreen(Window, Full ? 0 : SDL_WINDOW_FULLSCREEN_DESKTOP);
-    Present();
+    Show();
   }
   return true;
 }
@@ -165,7 +173,7 @@ DisplayEvent Take(const SDL_Event &Event) {
       return DisplayEvent::CloseRequested;
     if (Event.window.event == SDL_WINDOWEVENT_EXPOSED ||
         Event.window.event == SDL_WINDOWEVENT_SIZE_CHANGED)
-      Present();
+      Show();
     break;
   case SDL_KEYDOWN:
     TakeKey(Event.key);
@@ -227,7 +235,7 @@ void Restore() {
 void Resume() {
   if (TerminalTaken)
     EnableRawMode();
-  Present();
+  Show();
 }
 
 } // namespace
