@@ -1,5 +1,6 @@
 #include "platform/terminal/encoders/kitty.h"
 #include "tests/support/blank_screen.h"
+#include "tests/support/ega_colour.h"
 
 #include "tests/pictures/kitty_decoder.h"
 
@@ -29,8 +30,7 @@ void ExpectShows(const KittyImage &Image, const Framebuffer &Screen, const std::
   ASSERT_EQ(Image.Width, Screen.Width) << What;
   ASSERT_EQ(Image.Height, Screen.Height) << What;
   for (size_t I = 0; I < Screen.Pixels.size(); ++I) {
-    const Rgb &C = Palette[Screen.Pixels[I]];
-    ASSERT_EQ(Image.Pixels[I], (std::array<int, 3>{C.R, C.G, C.B})) << What << ", pixel " << I;
+    ASSERT_EQ(Image.Pixels[I], EgaColour(Screen.Pixels[I])) << What << ", pixel " << I;
   }
 }
 

@@ -1,5 +1,6 @@
 #include "platform/terminal/encoders/sixel.h"
 #include "tests/support/blank_screen.h"
+#include "tests/support/ega_colour.h"
 
 #include "tests/sixel/sixel_decoder.h"
 
@@ -105,9 +106,9 @@ TEST(SixelEncoderTest, EverySequenceOfImagesShowsItsScreens) {
       for (size_t I = 0; I < Screen.Pixels.size(); ++I) {
         const int Register = Shown.Pixels[I];
         ASSERT_EQ(Register, Screen.Pixels[I]) << "pixel " << I << " frame " << Frame;
-        const Rgb &C = Palette[Register];
-        const std::array<int, 3> Percent{(C.R * 100 + 127) / 255, (C.G * 100 + 127) / 255,
-                                         (C.B * 100 + 127) / 255};
+        const std::array<int, 3> C = EgaColour(Register);
+        const std::array<int, 3> Percent{(C[0] * 100 + 127) / 255, (C[1] * 100 + 127) / 255,
+                                         (C[2] * 100 + 127) / 255};
         ASSERT_EQ(Shown.Colours[Register], Percent) << "register " << Register;
       }
     }
