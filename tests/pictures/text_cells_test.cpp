@@ -2,9 +2,11 @@
 #include "platform/terminal/encoders/braille.h"
 #include "platform/terminal/encoders/text_cells.h"
 #include "tests/support/blank_screen.h"
+#include "tests/support/ega_colour.h"
 
 #include <gtest/gtest.h>
 
+#include <array>
 #include <functional>
 #include <string>
 
@@ -96,14 +98,43 @@ TEST(AsciiTest, ChoosesTheCharacterByTheShapeOfTheDots) {
     char Shown;
   };
   const Shape Shapes[] = {
-      {{"..", "..", "..", ".."}, ' '},  {{"..", "##", "..", ".."}, '-'},
-      {{"##", "..", "..", ".."}, '-'},  {{"..", "..", "..", "##"}, '_'},
-      {{".#", "..", "..", ".."}, '\''}, {{"..", "..", "#.", ".."}, '.'},
-      {{".#", ".#", ".#", ".#"}, '|'},  {{"..", "#.", "#.", ".."}, '|'},
-      {{"#.", ".#", "#.", ".#"}, '|'},  {{".#", ".#", "#.", "#."}, '/'},
-      {{".#", ".#", "#.", ".."}, '/'},  {{"..", ".#", "#.", ".."}, '/'},
-      {{"#.", "#.", ".#", ".#"}, '\\'}, {{"#.", ".#", "..", ".."}, '\\'},
-      {{"##", "##", "..", ".."}, '+'},  {{"##", "##", "##", ".."}, '#'},
+      {{"..", "..", "..", ".."}, ' '},
+      {{"..", "##", "..", ".."}, '-'},
+      {{"##", "..", "..", ".."}, '-'},
+      {{"..", "..", "..", "##"}, '_'},
+      {{".#", "..", "..", ".."}, '\''},
+      {{"..", "..", "#.", ".."}, '.'},
+      {{".#", ".#", ".#", ".#"}, '|'},
+      {{"..", "#.", "#.", ".."}, '|'},
+      {{"#.", ".#", "#.", ".#"}, '|'},
+      {{".#", ".#", "#.", "#."}, '/'},
+      {{".#", ".#", "#.", ".."}, '/'},
+      {{"..", ".#", "#.", ".."}, '/'},
+      {{"#.", "#.", ".#", ".#"}, '\\'},
+      {{"#.", ".#", "..", ".."}, '\\'},
+      {{"##", "##", "..", ".."}, '+'},
+      {{"##", "##", "##", ".."}, '#'},
+      // One dot: high in the top half, low in the bottom half.
+      {{"..", "#.", "..", ".."}, '\''},
+      {{"..", "..", "..", ".#"}, '.'},
+      // A line just below the middle is no underline.
+      {{"..", "..", "##", ".."}, '-'},
+      // Dense shapes: most of the cell lit is a filled cell, whatever its outline; a line
+      // with a dot at its side, or thick, is still the line; a square of four is a crossing
+      // anywhere.
+      {{"##", "##", "##", "##"}, '#'},
+      {{"##", "##", "##", "#."}, '#'},
+      {{".#", "##", "##", "#."}, '#'},
+      {{"#.", "#.", "##", "##"}, '#'},
+      {{"#.", "##", "#.", ".."}, '|'},
+      {{"#.", "##", "#.", "#."}, '|'},
+      {{"##", ".#", ".#", ".#"}, '|'},
+      {{"#.", "##", ".#", ".#"}, '\\'},
+      {{".#", "##", "#.", "#."}, '/'},
+      {{"#.", "##", ".#", ".."}, '\\'},
+      {{"..", ".#", "##", "#."}, '/'},
+      {{"..", "##", "##", ".."}, '+'},
+      {{"..", "..", "##", "##"}, '+'},
   };
   for (const Shape &S : Shapes) {
     TextCanvas Canvas;
@@ -120,6 +151,32 @@ TEST(AsciiTest, ChoosesTheCharacterByTheShapeOfTheDots) {
     WriteText(Canvas, Screen);
     EXPECT_EQ(Canvas.Out, S.Shown == ' ' ? Repaint : Repaint + "\x1b[1;1H\x1b[97m" + S.Shown)
         << Drawn;
+  }
+}
+
+// Every colour of the palette in the terminal's sixteen named colours and in direct colour. The
+// named colours number red 1, green 2 and blue 4, plus 60 for the bright ones, where the
+// palette's colour number has blue 1, green 2, red 4 and bright 8; brown is the named yellow,
+// and dark grey bright black. Colour 0 is the background, never a lit dot.
+TEST(TextCellsTest, EveryColourOfThePaletteHasItsNamedCodeAndItsOwnRgb) {
+  for (int Colour = 1; Colour < 16; ++Colour) {
+    const int Named =
+        (Colour & 8 ? 90 : 30) + (Colour & 4 ? 1 : 0) + (Colour & 2 ? 2 : 0) + (Colour & 1 ? 4 : 0);
+    const std::array<int, 3> C = EgaColour(Colour);
+    const std::string Direct =
+        "38;2;" + std::to_string(C[0]) + ';' + std::to_string(C[1]) + ';' + std::to_string(C[2]);
+    for (const bool DirectColour : {false, true}) {
+      TextCanvas Canvas;
+      Canvas.AppendGlyph = AppendAscii;
+      LayOutText(Canvas,
+                 {.Columns = 1, .Rows = 1, .Width = 2, .Height = 4, .DirectColour = DirectColour});
+      Framebuffer Screen = Blank(2, 4);
+      Screen.At(0, 3) = static_cast<uint8_t>(Colour);
+      WriteText(Canvas, Screen);
+      EXPECT_EQ(Canvas.Out, (DirectColour ? DirectRepaint : Repaint) + "\x1b[1;1H\x1b[" +
+                                (DirectColour ? Direct : std::to_string(Named)) + "m.")
+          << "colour " << Colour;
+    }
   }
 }
 
