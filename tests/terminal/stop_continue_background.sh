@@ -1,7 +1,10 @@
 #!/usr/bin/env bash
 # kill -STOP, which cube cannot catch, then kill -CONT: cube runs on in the background, gives
 # the terminal back to the shell and draws nothing, not even the frame after its pause; SIGTERM
-# then ends it within a second with the signal's status.
+# then ends it within a second with the signal's status. With "break", a SIGINT in the
+# background is the break it is in the foreground: the pause runs to its end, "^C" is written,
+# and the exit status is 255.
+# Usage: stop_continue_background.sh CUBE [break]
 set -euo pipefail
 source "$(dirname "$0")/job_shell.sh"
 
@@ -13,6 +16,17 @@ within 1 "cube stopped" is_stopped
 kill -CONT "$(cube_pid)"
 within 1 "the terminal given back" given_back
 left=$(screen)
+
+if [ "${2:-}" = break ]; then
+  kill -INT "$(cube_pid)"
+  send 'bg >/dev/null; wait %1; s=$?; date +%s%N >end; echo $s >status' Enter
+  wait_for_end 11
+  expect_eq "$(exit_status)" 255 "exit status"
+  expect_one_pause
+  shows '^C' || fail "no ^C on the terminal: $(screen)"
+  given_back || fail "the terminal after the end"
+  exit 0
+fi
 
 sleep_until_ran 11000 # past the first pause, when the next frame is due
 running || fail "cube ended in the background"
