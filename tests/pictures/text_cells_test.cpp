@@ -91,6 +91,30 @@ TEST(TextCellsTest, LayingOutAgainRepaints) {
   EXPECT_EQ(Canvas.Out, Repaint + "\x1b[2;2H\x1b[97m\xe2\xa2\x80");
 }
 
+// The picture is centred on the text area, an odd cell left over going to the right or the
+// bottom. A 4 x 8 screen is 4 x 8 dots on 2 x 2 cells in a text area wide enough, its top left
+// pixel one dot, '\''; in one high enough it is 8 x 16 dots on 4 x 4 cells, that pixel a square
+// of four dots, '+'.
+TEST(TextCellsTest, CentresThePictureOnTheTextArea) {
+  struct Area {
+    int Columns, Rows;
+    const char *FirstCell; // row;column of the picture's first cell, from 1
+    char Shown;
+  };
+  const Area Areas[] = {{5, 2, "1;2", '\''}, {6, 2, "1;3", '\''}, {7, 2, "1;3", '\''},
+                        {4, 5, "1;1", '+'},  {4, 6, "2;1", '+'},  {4, 7, "2;1", '+'}};
+  for (const Area &A : Areas) {
+    TextCanvas Canvas;
+    Canvas.AppendGlyph = AppendAscii;
+    LayOutText(Canvas, {.Columns = A.Columns, .Rows = A.Rows, .Width = 4, .Height = 8});
+    Framebuffer Screen = Blank(4, 8);
+    Screen.At(0, 0) = 15;
+    WriteText(Canvas, Screen);
+    EXPECT_EQ(Canvas.Out, Repaint + "\x1b[" + A.FirstCell + "H\x1b[97m" + A.Shown)
+        << A.Columns << " x " << A.Rows;
+  }
+}
+
 // The character for each shape of dots in a cell, drawn as its four rows of two dots.
 TEST(AsciiTest, ChoosesTheCharacterByTheShapeOfTheDots) {
   struct Shape {

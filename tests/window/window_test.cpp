@@ -189,8 +189,9 @@ TEST_F(CubeWindow, TheCloseRequestEndsTheRunAtOnce) {
   EXPECT_EQ(ErrorText(Run), "");
 }
 
-// Ctrl+Pause in the window and SIGINT are the same Ctrl-Break: recorded, acted on at exit.
-enum class Break { CtrlPause, Interrupt };
+// Ctrl+Pause in the window, with either Ctrl, and SIGINT are the same Ctrl-Break: recorded,
+// acted on at exit.
+enum class Break { CtrlPause, RightCtrlPause, Interrupt };
 
 class CubeWindowBreak : public CubeWindow, public testing::WithParamInterface<Break> {};
 
@@ -199,6 +200,8 @@ TEST_P(CubeWindowBreak, EndsTheRunAfterThePauseWithCaretCAndCode255) {
   ASSERT_NE(Shown, 0u);
   if (GetParam() == Break::CtrlPause)
     PressKeys(X, Shown, {XK_Control_L, XK_Pause});
+  else if (GetParam() == Break::RightCtrlPause)
+    PressKeys(X, Shown, {XK_Control_R, XK_Pause});
   else
     kill(Run.Pid, SIGINT);
   const std::optional<int> Code = WaitForExit(Run, Run.Started + 13s);
@@ -208,9 +211,12 @@ TEST_P(CubeWindowBreak, EndsTheRunAfterThePauseWithCaretCAndCode255) {
   EXPECT_EQ(ErrorText(Run), "^C\n");
 }
 
-INSTANTIATE_TEST_SUITE_P(Both, CubeWindowBreak, testing::Values(Break::CtrlPause, Break::Interrupt),
+INSTANTIATE_TEST_SUITE_P(Both, CubeWindowBreak,
+                         testing::Values(Break::CtrlPause, Break::RightCtrlPause, Break::Interrupt),
                          [](const testing::TestParamInfo<Break> &Info) {
-                           return Info.param == Break::CtrlPause ? "CtrlPause" : "Sigint";
+                           return Info.param == Break::CtrlPause        ? "CtrlPause"
+                                  : Info.param == Break::RightCtrlPause ? "RightCtrlPause"
+                                                                        : "Sigint";
                          });
 
 TEST_F(CubeWindow, AKeyInItsTerminalCountsAndStaysForTheShell) {
@@ -328,14 +334,14 @@ TEST_F(CubeWindowFullScreen, AltEnterSwitchesToTheWholeScreenAndBackAndTheRunGoe
 }
 
 // Held down, Alt+Enter repeats: it switches to the whole screen once and stays there while it is
-// held, and its repeats are no keystroke either.
+// held, and its repeats are no keystroke either. The Enter of the keypad does it as well.
 TEST_F(CubeWindowFullScreen, AHeldAltEnterSwitchesOnceAndIsNoKeystroke) {
   const Window Shown = StartCubeWindow();
   ASSERT_NE(Shown, 0u);
   ASSERT_TRUE(StartWindowManager(Server, X, Shown, Clock::now() + 5s))
       << "Openbox did not take the window over";
   ASSERT_EQ(WaitForPicture(X, Shown, FrameOne(1, 640, 480), Clock::now() + 2s), "");
-  HoldKeys(X, Shown, {XK_Alt_L, XK_Return});
+  HoldKeys(X, Shown, {XK_Alt_L, XK_KP_Enter});
   // Held until a second after the window filled the screen: Return repeats meanwhile.
   bool Full = false, Back = false;
   for (Clock::time_point Now = Clock::now(), Until = Now + 3s; Now < Until; Now = Clock::now()) {
@@ -348,7 +354,7 @@ TEST_F(CubeWindowFullScreen, AHeldAltEnterSwitchesOnceAndIsNoKeystroke) {
     Full = Full || FullNow;
     std::this_thread::sleep_for(5ms);
   }
-  LetKeysGo(X, {XK_Alt_L, XK_Return});
+  LetKeysGo(X, {XK_Alt_L, XK_KP_Enter});
   EXPECT_TRUE(Full) << "the held Alt+Enter did not switch to the whole screen";
   EXPECT_FALSE(Back) << "the window switched back while Alt+Enter was held";
   EXPECT_EQ(WaitForPicture(X, Shown, FrameOne(2, 1300, 1000), Clock::now() + 2s), "");
