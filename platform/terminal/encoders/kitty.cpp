@@ -182,6 +182,7 @@ void LayOutKitty(KittyCanvas &C, const PictureLayout &Layout) {
   C.Width = Layout.Width;
   C.Height = Layout.Height;
   C.DirectColour = Layout.DirectColour;
+  C.Black = BlackScreen(Layout);
   C.Shown.assign(static_cast<size_t>(C.Width) * C.Height, 0);
   const size_t Rows = static_cast<size_t>(C.Height) * RowBytes(C.Width, 4);
   C.Rows.assign(Rows, 0);
@@ -199,8 +200,7 @@ void LayOutKitty(KittyCanvas &C, const PictureLayout &Layout) {
   const size_t Base64 = (Png + 2) / 3 * 4;
   const size_t Chunks = Png / ChunkBytes + 1;
   C.Out.clear();
-  C.Out.reserve(BlackScreen(C.DirectColour).size() + 3 + Base64 +
-                Chunks * (sizeof FirstChunk + 1 + sizeof ChunkEnd));
+  C.Out.reserve(C.Black.size() + 3 + Base64 + Chunks * (sizeof FirstChunk + 1 + sizeof ChunkEnd));
 }
 
 void WriteKitty(KittyCanvas &C, const Framebuffer &Screen) {
@@ -208,7 +208,7 @@ void WriteKitty(KittyCanvas &C, const Framebuffer &Screen) {
   if (!C.Repaint && std::equal(Screen.Pixels.begin(), Screen.Pixels.end(), C.Shown.begin()))
     return;
   if (C.Repaint)
-    C.Out += BlackScreen(C.DirectColour);
+    C.Out += C.Black;
   C.Repaint = false;
   C.Out += "\x1b[H"; // the image's top left corner is where the cursor is
   const size_t Length = MakePng(C, Screen);

@@ -22,6 +22,7 @@ struct DeflateEnd {
 struct KittyCanvas {
   int Width = 0, Height = 0;
   bool DirectColour = false;                     // the screen around the image is #000000
+  std::string Black;                             // what clears the screen around it for a repaint
   std::vector<uint8_t> Shown;                    // the pixels the terminal shows now
   std::vector<uint8_t> Rows;                     // the image's rows as PNG packs them
   std::vector<uint8_t> Png;                      // the image file

@@ -122,6 +122,7 @@ void LayOutSixel(SixelCanvas &C, const PictureLayout &Layout) {
   C.Width = Width;
   C.Height = Height;
   C.DirectColour = Layout.DirectColour;
+  C.Black = BlackScreen(Layout);
   C.Shown.assign(static_cast<size_t>(Width) * Height, 0);
   C.Sixels.assign(static_cast<size_t>(Width) * PaletteSize, 0);
   C.Repaint = true;
@@ -129,8 +130,7 @@ void LayOutSixel(SixelCanvas &C, const PictureLayout &Layout) {
   const size_t Band = static_cast<size_t>(PaletteSize) * (LongestSelection + Width) + 1;
   const size_t Bands = static_cast<size_t>(Height + BandRows - 1) / BandRows;
   C.Out.clear();
-  C.Out.reserve(BlackScreen(C.DirectColour).size() + sizeof ImageStart + 24 + Bands * Band +
-                sizeof ImageEnd);
+  C.Out.reserve(C.Black.size() + sizeof ImageStart + 24 + Bands * Band + sizeof ImageEnd);
 }
 
 void WriteSixel(SixelCanvas &C, const Framebuffer &Screen) {
@@ -138,7 +138,7 @@ void WriteSixel(SixelCanvas &C, const Framebuffer &Screen) {
   if (!C.Repaint && std::equal(Screen.Pixels.begin(), Screen.Pixels.end(), C.Shown.begin()))
     return;
   if (C.Repaint)
-    C.Out += BlackScreen(C.DirectColour);
+    C.Out += C.Black;
   C.Repaint = false;
   C.Out += ImageStart;
   AppendNumber(C.Out, C.Width);

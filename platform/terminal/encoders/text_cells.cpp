@@ -81,6 +81,7 @@ void AppendColour(std::string &Out, int Colour, bool DirectColour) {
 
 void LayOutText(TextCanvas &C, const PictureLayout &Layout) {
   C.DirectColour = Layout.DirectColour;
+  C.Black = BlackScreen(Layout);
   C.Columns = std::max(Layout.Columns, 1);
   C.Rows = std::max(Layout.Rows, 1);
   // Dots are square when a cell is twice as high as it is wide.
@@ -101,7 +102,7 @@ void LayOutText(TextCanvas &C, const PictureLayout &Layout) {
   C.Next.assign(Cells, {});
   C.Repaint = true;
   C.Out.clear();
-  C.Out.reserve(BlackScreen(C.DirectColour).size() + Cells * LongestCell);
+  C.Out.reserve(C.Black.size() + Cells * LongestCell);
 }
 
 void WriteText(TextCanvas &C, const Framebuffer &Screen) {
@@ -111,7 +112,7 @@ void WriteText(TextCanvas &C, const Framebuffer &Screen) {
 
   C.Out.clear();
   if (C.Repaint) {
-    C.Out += BlackScreen(C.DirectColour); // every lit cell is then sent
+    C.Out += C.Black; // every lit cell is then sent
     std::fill(C.Shown.begin(), C.Shown.end(), TextCell{});
     C.Repaint = false;
   }
