@@ -37,9 +37,10 @@ struct Description {
   bool CursorAddressing, BackgroundErase;
 };
 
-// What terminfo says about the terminal type Term.
+// What terminfo says about the terminal type Term. It does not describe the generic types, which
+// name no terminal (dumb, unknown), nor what older Emacs shells set (emacs).
 Description Describe(const std::string_view Term) {
-  if (Term.empty() || Term == "dumb")
+  if (Term.empty() || Term == "dumb" || Term == "unknown" || Term == "emacs")
     return {false, false};
   int Error = 0;
   const std::string Name(Term);

@@ -21,7 +21,7 @@ const std::string BothAnswer = "\x1b_Gi=31;OK\x1b\\\x1b[?65;4;6;18;22c";
 const std::string Braille = "\xe2\xa0";
 const std::string DirectBlack = "\x1b[0;48;2;0;0;0m\x1b[2J";
 const std::string DeleteImage = "\x1b_Ga=d,d=I,i=1,q=2\x1b\\";
-const std::string LeaveScreen = "\x1b[0m\x1b[2J\x1b[?25h\x1b[?1049l";
+const std::string LeaveScreen = "\x1b[0m\x1b[H\x1b[2J\x1b[?25h\x1b[?1049l";
 
 const Framebuffer &FrameOne() {
   static const Framebuffer Frame = ReferencePicture(1);
@@ -61,7 +61,9 @@ TEST(KittyTerminalTest, ShowsFrameOneExactlyAndDeletesTheImageAtTheEnd) {
   ASSERT_TRUE(ReadKittyImages(S, 2, Images)) << "no kitty images: the blank screen, frame 1";
   ExpectFrameOne(Images.back());
   const size_t Image = S.Output.find("\x1b_Ga=T");
-  EXPECT_NE(S.Output.rfind(DirectBlack + "\x1b[H", Image), std::string::npos)
+  // kitty's description has no background erase: the screen is painted with black spaces.
+  EXPECT_NE(S.Output.rfind(DirectBlack + "\x1b[?7l\x1b[1H" + std::string(120, ' '), Image),
+            std::string::npos)
       << "a screen of #000000 first";
   EXPECT_EQ(S.Output.find("\x1bP"), std::string::npos)
       << "sixels, though kitty's protocol is offered";
