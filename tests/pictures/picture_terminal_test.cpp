@@ -192,4 +192,17 @@ TEST(AsciiTerminalTest, LinuxConsoleGetsOnlyItsFontsCharactersAndNoGraphicsQuery
   EXPECT_EQ(S.Output.find(GraphicsQuery), std::string::npos);
 }
 
+// A terminal that cannot address the cursor is no display: not one escape byte, and with no
+// window either, the kernel's message and exit status 1.
+TEST(NoCursorAddressingTest, GetsNoEscapeByteTheMessageAndExitOne) {
+  for (const char *Term : {"TERM=dumb", "TERM", "TERM=emacs", "TERM=vt52"}) {
+    Session S(Pixels(80, 24, 0, 0), "", {Term});
+    EXPECT_EQ(S.Ending(5), "exit=1 key=[]") << Term;
+    EXPECT_NE(S.Output.find(" Error: Graphics not initialized (use InitGraph)\r\n"),
+              std::string::npos)
+        << Term;
+    EXPECT_EQ(S.Output.find('\x1b'), std::string::npos) << Term;
+  }
+}
+
 } // namespace
