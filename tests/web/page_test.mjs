@@ -1,15 +1,18 @@
 // End-to-end tests of the page in headless Chromium. The browser runs on virtual time, which
-// jumps over the program's ten-second pauses, so a run of several frames takes a moment.
+// jumps over the program's ten-second pauses, so a run of several frames takes a moment. The
+// case firefox runs in headless Firefox instead, on real time (node needs
+// --experimental-websocket for it).
 //
 //   node page_test.mjs CASE PAGE FRAME_PICTURE
 //
 // PAGE is the folder of the built page, served here on a free port, or the address of a page
 // already served; FRAME_PICTURE is the tool that writes the reference picture of frame N.
 import { launchChromium } from './chromium.mjs';
+import { launchFirefox } from './firefox.mjs';
 import { decodePng } from './png.mjs';
 import { serve } from './serve.mjs';
 import { execFileSync } from 'node:child_process';
-import { copyFileSync, mkdtempSync } from 'node:fs';
+import { copyFileSync, mkdtempSync, rmSync } from 'node:fs';
 import { tmpdir } from 'node:os';
 import { join, resolve } from 'node:path';
 
@@ -359,9 +362,11 @@ async function expectLayout(browser, { window: [width, height, ratio], place, sh
     `the window ${width} x ${height} at ${ratio}`);
 }
 
-// The page in a folder of its own without the named file.
+// The page in a folder of its own without the named file; the folder goes at the end.
+const Copies = [];
 function pageWithout(folder, missing) {
   const copy = mkdtempSync(join(tmpdir(), 'cube-page-'));
+  Copies.push(copy);
   for (const file of ['index.html', 'cube.js', 'cube.wasm'])
     if (file !== missing) copyFileSync(join(folder, file), join(copy, file));
   return copy;
@@ -441,6 +446,7 @@ Object.assign(Cases, {
         if (shown.trim() !== says.trim()) fail(`${name}: the page says ${JSON.stringify(shown)}`);
       } finally {
         await fresh.close();
+        for (const copy of Copies.splice(0)) rmSync(copy, { recursive: true, force: true });
       }
     }
   },
@@ -475,6 +481,55 @@ Object.assign(Cases, {
   },
 });
 
+// Firefox on real time: frame 1 exact on the canvas, re-scaled to whole device pixels when only
+// the ratio changes, and a key a second into the pause ends the run when the pause is over.
+Cases.firefox = async (browser, url) => {
+  await browser.send('script.addPreloadScript', {
+    functionDeclaration: `() => {
+      window.Presented = [];
+      const Draw = CanvasRenderingContext2D.prototype.putImageData;
+      CanvasRenderingContext2D.prototype.putImageData = function (...Arguments) {
+        Presented.push(performance.now());
+        return Draw.apply(this, Arguments);
+      };
+    }`,
+  });
+  const { context } = browser;
+  await browser.send('browsingContext.setViewport',
+    { context, viewport: { width: 1000, height: 700 }, devicePixelRatio: 1 });
+  await browser.send('browsingContext.navigate', { context, url, wait: 'complete' });
+  let start;
+  for (const deadline = Date.now() + 10000; !start; await new Promise((go) => setTimeout(go, 20))) {
+    if (Date.now() > deadline) fail('no frame within 10 s');
+    [start] = await browser.evaluate('Presented');
+  }
+  // The end of the run is when the text screen shows.
+  await browser.evaluate(`new MutationObserver(() => { window.Ended ??= performance.now(); })
+    .observe(document.getElementById("text"), { childList: true })`);
+  expectPicture(await canvasPicture(browser), reference(1), Width, 'frame 1 on the canvas');
+
+  await browser.send('browsingContext.setViewport',
+    { context, viewport: { width: 1000, height: 700 }, devicePixelRatio: 1.5 });
+  const width = await browser.evaluate(`new Promise((Resolve) => requestAnimationFrame(() =>
+    Resolve(document.getElementById("screen").getBoundingClientRect().width)))`);
+  if (Math.abs(width - 2560 / 3) > 0.05) fail(`at ratio 1.5 the canvas is ${width} pixels wide`);
+
+  const now = await browser.evaluate('performance.now()');
+  await new Promise((go) => setTimeout(go, Math.max(0, start + 1000 - now)));
+  await browser.pressKeys('a');
+  let state;
+  for (const deadline = Date.now() + 20000; !state?.textShown;
+    await new Promise((go) => setTimeout(go, 100))) {
+    if (Date.now() > deadline) fail(`the run did not end: ${JSON.stringify(state)}`);
+    state = await pageState(browser);
+  }
+  const ended = await browser.evaluate('Ended') - start;
+  if (state.canvasShown || state.text !== 'exit code 0\n' || state.presented.length !== 1 ||
+      ended < 10000)
+    fail(`not the text screen with "exit code 0" after the pause: ${JSON.stringify(state)}, ` +
+      `ended ${ended} ms after frame 1`);
+};
+
 async function expectEnding(browser, url, press, text) {
   const start = await openPage(browser, url);
   await advanceTo(browser, start + 1000);
@@ -497,7 +552,7 @@ const watchdog = setTimeout(() => {
   browser?.kill();
   process.exit(1);
 }, 90000);
-browser = await launchChromium();
+browser = caseName === 'firefox' ? await launchFirefox() : await launchChromium();
 try {
   await Cases[caseName](browser, url);
 } finally {
