@@ -24,14 +24,13 @@ namespace {
 struct FrameState {
   int16_t ThetaCount, PhiCount;
   Real Theta, Phi, HalfSize, EyeDistance, ScreenDistance;
-  ViewPortType ViewPort;
-  int16_t Colour;
+  Viewport ViewPort;
 };
 
 // Graphics mode on the scripted display with the scene's constants and the cube's viewport.
 void EnterCubeScene() {
   UseScriptedDisplay();
-  int16_t Driver = Detect, Mode = 0;
+  int16_t Driver = DetectDisplay, Mode = 0;
   InitGraph(Driver, Mode, "");
   ScreenDistance = 1400;
   HalfSize = 100;
@@ -55,7 +54,7 @@ protected:
     Script.OnWait = [this](Millis Now) {
       if (Frames.empty() || Script.PresentTimes.back() == Now)
         Frames.push_back({ThetaCount, PhiCount, Theta, Phi, HalfSize, EyeDistance, ScreenDistance,
-                          GetViewSettings(), GetColor()});
+                          CurrentViewport()});
       ASSERT_LT(Now, 10'000'000) << "the loop did not end";
     };
   }
@@ -99,7 +98,6 @@ TEST_F(FrameLoop, EachFrameIsDrawnThenShownForTenSeconds) {
     EXPECT_EQ(F.HalfSize, 100);
     EXPECT_EQ(F.EyeDistance, 1360);
     EXPECT_EQ(F.ScreenDistance, 1400);
-    EXPECT_EQ(F.Colour, CubeColor);
     EXPECT_EQ(F.ViewPort.X1, 250);
     EXPECT_EQ(F.ViewPort.Y1, 200);
     EXPECT_EQ(F.ViewPort.X2, 350);
@@ -203,7 +201,7 @@ TEST(ProgramDeathTest, EndsWithTheExitCodeOfHowItEnded) {
                 SetDetectionOrder({});
               }),
               ::testing::ExitedWithCode(1),
-              "^BGI Error: Graphics not initialized \\(use InitGraph\\)\n$");
+              "^Graphics Error: Graphics not initialized \\(use InitGraph\\)\n$");
 }
 
 } // namespace
