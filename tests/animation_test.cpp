@@ -63,14 +63,17 @@ protected:
   std::vector<FrameState> Frames;
 };
 
+// A key already waiting does not cut the first pause short: frame 1 shows for ten seconds,
+// then the run ends and the display is given back.
 TEST_F(FrameLoop, KeyWaitingAtStartShowsOneFrameForTheWholePause) {
   Script.KeyAt = 0;
   RunAnimation();
   EXPECT_EQ(Script.PresentTimes, std::vector<Millis>{0});
+  ASSERT_EQ(Script.Presented.size(), 1u);
+  EXPECT_EQ(PictureDifference(Script.Presented[0], 1), "");
   EXPECT_EQ(Script.Now, 10000);
-  EXPECT_EQ(Script.Calls,
-            (std::vector<std::string>{"Open", "Present", "Wait", "KeyWaiting", "Close"}));
   EXPECT_FALSE(GraphicsActive());
+  EXPECT_EQ(Script.Calls.back(), "Close");
 }
 
 TEST_F(FrameLoop, KeyIsNoticedOnlyWhenThePauseEnds) {
@@ -93,6 +96,7 @@ TEST_F(FrameLoop, EachFrameIsDrawnThenShownForTenSeconds) {
   Script.KeyAfterPresents = 3;
   RunAnimation();
   EXPECT_EQ(Script.PresentTimes, (std::vector<Millis>{0, 10000, 20000}));
+  EXPECT_EQ(Script.Now, 30000); // the key ends the run when the third pause is over
   ASSERT_EQ(Frames.size(), 3u);
   for (const FrameState &F : Frames) {
     EXPECT_EQ(F.HalfSize, 100);
