@@ -55,7 +55,7 @@ TEST_F(Graph, InitGraphSetsTheDrawingDefaults) {
   EXPECT_EQ(Screen.Width, 640);
   EXPECT_EQ(Screen.Height, 480);
   EXPECT_TRUE(LitPixels().empty()); // all background, colour 0
-  // A line from origin (0, 0) in the highest colour, cut at the screen's edges.
+  // Lines start out in the highest colour, placed from the top-left pixel, cut at the screen.
   Line(-5, 2, 700, 2);
   Pixels Row;
   for (int X = 0; X < 640; ++X)
