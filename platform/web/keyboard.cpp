@@ -7,8 +7,8 @@
 // also leaves a keystroke.
 EM_JS(void, JsListenToKeys, (), {
   const Keys = Module.Keys = {Waiting : false, Break : false};
-  Keys.Stop = Module.WatchInput(function() { Keys.Waiting = true; },
-                                function() { Keys.Break = Keys.Waiting = true; });
+  Keys.Stop = Module.WatchInput(
+      function() { Keys.Waiting = true; }, function() { Keys.Break = Keys.Waiting = true; });
 });
 
 EM_JS(void, JsStopListening, (), {

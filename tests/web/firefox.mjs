@@ -40,7 +40,8 @@ export async function launchFirefox() {
     if (message.id && pending.has(message.id)) {
       const { resolve, reject, method } = pending.get(message.id);
       pending.delete(message.id);
-      if (message.type === 'error') reject(new Error(`${method}: ${message.error} ${message.message}`));
+      if (message.type === 'error')
+        reject(new Error(`${method}: ${message.error} ${message.message}`));
       else resolve(message.result);
     }
   };
@@ -74,8 +75,9 @@ export async function launchFirefox() {
     // Presses and releases each key, in turn.
     pressKeys(...keys) {
       return send('input.performActions', {
-        context, actions: [{ type: 'key', id: 'keyboard',
-          actions: keys.flatMap((value) => [{ type: 'keyDown', value }, { type: 'keyUp', value }]) }],
+        context,
+        actions: [{ type: 'key', id: 'keyboard', actions: keys.flatMap((value) =>
+          [{ type: 'keyDown', value }, { type: 'keyUp', value }]) }],
       });
     },
     // Ends the browser at once, for a test that has run out of time.

@@ -277,7 +277,10 @@ const mouse = (browser, type) => browser.send('Input.dispatchMouseEvent',
   { type, ...At, button: 'left', clickCount: 1 });
 const Gestures = [
   { name: 'tap', does: 'keystroke',
-    async act(browser) { await touch(browser, 'touchStart', [At]); await touch(browser, 'touchEnd', []); } },
+    async act(browser) {
+      await touch(browser, 'touchStart', [At]);
+      await touch(browser, 'touchEnd', []);
+    } },
   { name: 'long press', does: 'break',
     async act(browser) {
       await touch(browser, 'touchStart', [At]);
@@ -287,11 +290,15 @@ const Gestures = [
   { name: 'swipe', does: 'nothing',
     async act(browser) {
       await touch(browser, 'touchStart', [At]);
-      for (let x = At.x; x <= At.x + 100; x += 20) await touch(browser, 'touchMove', [{ x, y: At.y }]);
+      for (let x = At.x; x <= At.x + 100; x += 20)
+        await touch(browser, 'touchMove', [{ x, y: At.y }]);
       await touch(browser, 'touchEnd', []);
     } },
   { name: 'mouse click', does: 'nothing',
-    async act(browser) { await mouse(browser, 'mousePressed'); await mouse(browser, 'mouseReleased'); } },
+    async act(browser) {
+      await mouse(browser, 'mousePressed');
+      await mouse(browser, 'mouseReleased');
+    } },
   { name: 'mouse button held', does: 'break',
     async act(browser) {
       await mouse(browser, 'mousePressed');
@@ -307,8 +314,8 @@ async function expectOutcome(browser, url, act, does, what) {
   try {
     if (does !== 'nothing') {
       await expectEnding(browser, url, act, Endings[does]);
-      const again = await browser.evaluate(
-        '(({hidden, textContent}) => hidden ? null : textContent)(document.getElementById("again"))');
+      const again = await browser.evaluate(`(({ hidden, textContent }) =>
+        hidden ? null : textContent)(document.getElementById("again"))`);
       if (again !== 'Press a key or tap to run cube again.')
         fail(`the end screen does not say how to run it again: ${again}`);
       return;
@@ -374,7 +381,8 @@ function pageWithout(folder, missing) {
 
 // Loads that cannot run the program, and what the text screen then says.
 const FailedLoads = [
-  { name: 'no WebAssembly', setUp: (browser) => browser.send('Page.addScriptToEvaluateOnNewDocument',
+  { name: 'no WebAssembly',
+    setUp: (browser) => browser.send('Page.addScriptToEvaluateOnNewDocument',
       { source: 'delete globalThis.WebAssembly;' }),
     says: 'cube cannot run here: this browser has no WebAssembly.\n' },
   { name: 'cube.wasm missing', url: async () => serve(pageWithout(page, 'cube.wasm')),
@@ -424,7 +432,8 @@ Object.assign(Cases, {
     for (let step = 0; ; ++step) {
       if (step === 100) fail('a tap on the end screen did not run cube again');
       await advance(browser, 100);
-      const again = await browser.evaluate('!window.Before && Presented.length === 1').catch(() => false);
+      const again = await browser.evaluate('!window.Before && Presented.length === 1')
+        .catch(() => false);
       if (again) break;
     }
   },
