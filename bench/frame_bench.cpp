@@ -69,6 +69,27 @@ void BM_Encode(benchmark::State &State, const PictureEncoder *Encoder) {
   State.counters["frame 2 bytes"] = static_cast<double>(FrameTwo);
   Encoder->Release();
 }
+// An encoder presenting the same frame again: what an unchanged screen costs.
+void BM_Unchanged(benchmark::State &State, const PictureEncoder *Encoder) {
+  static const std::vector<Framebuffer> Cycle = ShownFrames(2);
+  Encoder->LayOut({.Columns = static_cast<int>(State.range(0)),
+                   .Rows = static_cast<int>(State.range(1)),
+                   .Width = Cycle[1].Width,
+                   .Height = Cycle[1].Height});
+  Encoder->Write(Cycle[1]);
+  size_t Bytes = 0;
+  for (auto _ : State)
+    Bytes += Encoder->Write(Cycle[1]).size();
+  State.counters["bytes/frame"] =
+      benchmark::Counter(static_cast<double>(Bytes) / static_cast<double>(State.iterations()));
+  Encoder->Release();
+}
+BENCHMARK_CAPTURE(BM_Unchanged, braille, &BraillePicture)
+    ->Args({80, 24})
+    ->Args({200, 60})
+    ->Args({400, 120});
+BENCHMARK_CAPTURE(BM_Unchanged, ascii, &AsciiPicture)->Args({80, 24});
+
 BENCHMARK_CAPTURE(BM_Encode, kitty, &KittyPicture)->Args({80, 24});
 BENCHMARK_CAPTURE(BM_Encode, sixel, &SixelPicture)->Args({80, 24});
 BENCHMARK_CAPTURE(BM_Encode, braille, &BraillePicture)
