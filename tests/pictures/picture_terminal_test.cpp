@@ -40,15 +40,18 @@ bool ReadKittyImages(Session &S, size_t Count, std::vector<KittyImage> &Images, 
   return false;
 }
 
-void ExpectFrameOne(const KittyImage &Image) {
+// The image shows frame 1, each pixel a square of Scale x Scale, in its exact colours.
+void ExpectFrameOne(const KittyImage &Image, int Scale = 1) {
   const Framebuffer &Frame = FrameOne();
-  ASSERT_EQ(Image.Width, Frame.Width);
-  ASSERT_EQ(Image.Height, Frame.Height);
-  for (size_t I = 0; I < Frame.Pixels.size(); ++I) {
-    const Rgb C = ReferenceColour(Frame.Pixels[I]);
-    ASSERT_EQ(Image.Pixels[I], (std::array<int, 3>{C.R, C.G, C.B}))
-        << "pixel " << I % 640 << ", " << I / 640;
-  }
+  ASSERT_EQ(Image.Width, Frame.Width * Scale);
+  ASSERT_EQ(Image.Height, Frame.Height * Scale);
+  for (int Y = 0; Y < Image.Height; ++Y)
+    for (int X = 0; X < Image.Width; ++X) {
+      const Rgb C = ReferenceColour(Frame.At(X / Scale, Y / Scale));
+      ASSERT_EQ(Image.Pixels[static_cast<size_t>(Y) * Image.Width + X],
+                (std::array<int, 3>{C.R, C.G, C.B}))
+          << "pixel " << X << ", " << Y;
+    }
 }
 
 TEST(KittyTerminalTest, ShowsFrameOneExactlyAndDeletesTheImageAtTheEnd) {
@@ -61,8 +64,11 @@ TEST(KittyTerminalTest, ShowsFrameOneExactlyAndDeletesTheImageAtTheEnd) {
   ASSERT_TRUE(ReadKittyImages(S, 2, Images)) << "no kitty images: the blank screen, frame 1";
   ExpectFrameOne(Images.back());
   const size_t Image = S.Output.find("\x1b_Ga=T");
-  EXPECT_NE(S.Output.rfind(DirectBlack + "\x1b[H", Image), std::string::npos)
-      << "a screen of #000000 first";
+  // 960 x 640 pixels in cells of 8 x 16: the screen centred, 160 and 80 pixels in, which is
+  // the corner of cell 21, 6.
+  EXPECT_NE(S.Output.rfind(DirectBlack + "\x1b[6;21H", Image), std::string::npos)
+      << "a screen of #000000 first, then the cursor at the image's corner";
+  EXPECT_EQ(Images.back().Keys.substr(0, 24), "a=T,f=100,i=1,q=2,C=1,m=") << "no offset";
   EXPECT_EQ(S.Output.find("\x1bP"), std::string::npos)
       << "sixels, though kitty's protocol is offered";
   EXPECT_EQ(S.Output.find(Braille), std::string::npos);
@@ -70,6 +76,21 @@ TEST(KittyTerminalTest, ShowsFrameOneExactlyAndDeletesTheImageAtTheEnd) {
   EXPECT_EQ(S.Ending(15), "exit=0 key=[q]");
   EXPECT_NE(S.Output.find(DeleteImage + LeaveScreen, Image), std::string::npos)
       << "the image deleted, then the alternate screen left";
+}
+
+// A text area of 1350 x 988 pixels in cells of 9 x 19 holds the screen twice: 1280 x 960,
+// centred 35 and 14 pixels in, which is cell 4, 1 and an offset of 8, 14 in it.
+TEST(KittyTerminalTest, ScalesTheImageAndCentresItToThePixel) {
+  Session S(Pixels(150, 52, 1350, 988), "", {"TERM=xterm-kitty"});
+  ASSERT_TRUE(S.ReadUntil(Question, 5));
+  S.Type(KittyAnswer);
+  std::vector<KittyImage> Images;
+  ASSERT_TRUE(ReadKittyImages(S, 2, Images));
+  ExpectFrameOne(Images.back(), 2);
+  const size_t Image = S.Output.rfind("\x1b_Ga=T");
+  EXPECT_EQ(S.Output.substr(Image - 6, 6), "\x1b[1;4H");
+  const std::string Keys = "a=T,f=100,i=1,q=2,C=1,X=8,Y=14,m=";
+  EXPECT_EQ(Images.back().Keys.substr(0, Keys.size()), Keys);
 }
 
 TEST(KittyTerminalTest, ResizeSwitchesBetweenTheImageAndBraille) {

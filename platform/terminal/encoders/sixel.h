@@ -2,10 +2,10 @@
 // square of Scale x Scale, in the palette's colours, its top left corner where the layout puts
 // it. The image starts at the terminal's top left, its rows and columns before the screen's
 // left as they are. It is a column of bands six pixel rows high; a band is colour 0 over the
-// screen's width with one row of sixel characters for each other colour in it on top. Every image is whole: terminals keep a partial image as
-// a layer of its own over the earlier ones and lose or drop such layers when they redraw (xterm
-// after about sixteen), while a whole image of the same size replaces the one before it. An
-// unchanged screen sends nothing.
+// screen's width with one row of sixel characters for each other colour in it on top. Every image
+// is whole: terminals keep a partial image as a layer of its own over the earlier ones and lose or
+// drop such layers when they redraw (xterm after about sixteen), while a whole image of the same
+// size replaces the one before it. An unchanged screen sends nothing.
 #pragma once
 
 #include "platform/terminal/encoders/encoder.h"
