@@ -8,6 +8,7 @@
 
 #include <algorithm>
 #include <cstdlib>
+#include <new>
 #include <utility>
 
 namespace {
@@ -61,6 +62,24 @@ void PlotLine(int X0, int Y0, int X1, int Y1, int Left, int Top, int Right, int 
   }
 }
 
+// Sizes the framebuffer and opens Adapter on it as the active display. Memory that cannot be had
+// for either is the adapter failing to open, with the surface given back.
+bool OpensWithMemory(const DisplayAdapter *Adapter) {
+  Active = Adapter;
+  bool Opening = false;
+  try {
+    Screen.Width = Adapter->Width;
+    Screen.Height = Adapter->Height;
+    Screen.Pixels.assign(static_cast<size_t>(Screen.Width) * Screen.Height, 0);
+    Opening = true;
+    return Adapter->Open();
+  } catch (const std::bad_alloc &) {
+    if (Opening)
+      Adapter->Close();
+    return false;
+  }
+}
+
 } // namespace
 
 void SetDetectionOrder(std::span<const DisplayAdapter *const> Adapters) {
@@ -79,11 +98,7 @@ void InitGraph(int16_t &GraphDriver, int16_t &GraphMode, const std::string & /*D
       continue;
     // The framebuffer exists before the surface opens, so the adapter can size its own
     // presentation buffers from it.
-    Screen.Width = Adapter->Width;
-    Screen.Height = Adapter->Height;
-    Screen.Pixels.assign(static_cast<size_t>(Screen.Width) * Screen.Height, 0);
-    Active = Adapter;
-    if (Adapter->Open()) {
+    if (OpensWithMemory(Adapter)) {
       GraphDriver = Adapter->Driver;
       GraphMode = Adapter->Mode;
       SetDefaults();
