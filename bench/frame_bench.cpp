@@ -24,7 +24,7 @@ std::atomic<long> Allocations;
 
 void EnterGraphics() {
   UseScriptedDisplay();
-  int16_t Driver = Detect, Mode = 0;
+  int16_t Driver = DetectDisplay, Mode = 0;
   InitGraph(Driver, Mode, "");
   ScreenDistance = 1400;
 }

@@ -17,8 +17,9 @@ void ConsoleWrite(const char *Text);
 // the console's own text still goes where standard error went.
 void QuietStandardError();
 
-// Pauses for Ms milliseconds against the monotonic clock. The frame is presented as the pause
-// begins and the display keeps answering its events while it runs.
+// Pauses for Ms milliseconds against the monotonic clock; only in graphics mode, the one place
+// the program pauses. The frame is presented as the pause begins and the display keeps
+// answering its events while it runs.
 void Delay(uint16_t Ms);
 
 // Whether a keystroke is waiting; it is left waiting.

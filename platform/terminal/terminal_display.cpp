@@ -254,8 +254,6 @@ void Resume() {
 
 const DisplayAdapter TerminalDisplay = {
     .Name = "terminal",
-    .Driver = VGA,
-    .Mode = VGAHi,
     .Width = 640,
     .Height = 480,
     .Open = Open,

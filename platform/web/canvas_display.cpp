@@ -89,8 +89,6 @@ void Restore() {}
 
 const DisplayAdapter CanvasDisplay = {
     .Name = "canvas",
-    .Driver = VGA,
-    .Mode = VGAHi,
     .Width = 640,
     .Height = 480,
     .Open = Open,

@@ -3,7 +3,6 @@
 #include "platform/console/controlling_terminal.h"
 #include "platform/console/deadline_wait.h"
 #include "platform/graph/framebuffer.h"
-#include "platform/graph/graph.h"
 #include "platform/window/server_connection.h"
 #include "platform/window/window_lost.h"
 #include "platform/window/window_size.h"
@@ -241,8 +240,6 @@ void Resume() {
 
 const DisplayAdapter SdlWindow = {
     .Name = "window",
-    .Driver = VGA,
-    .Mode = VGAHi,
     .Width = 640,
     .Height = 480,
     .Open = Open,

@@ -3,7 +3,6 @@
 #include "platform/console/console.h"
 #include "platform/console/controlling_terminal.h"
 #include "platform/console/runtime.h"
-#include "platform/graph/graph.h"
 #include "platform/window/display_servers.h"
 #include "platform/window/sdl_window.h"
 #include "platform/window/window_lost.h"
@@ -168,8 +167,6 @@ void WindowServerLost() {
 
 const DisplayAdapter WindowDisplay = {
     .Name = "window",
-    .Driver = VGA,
-    .Mode = VGAHi,
     .Width = 640,
     .Height = 480,
     .Open = Open,
