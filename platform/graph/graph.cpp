@@ -21,12 +21,23 @@ int16_t Colour;
 
 constexpr int16_t MaxColour = PaletteSize - 1;
 
-// Every drawing request needs graphics mode; without it the program cannot go on.
-void RequireGraphics() {
-  if (Active)
-    return;
+[[noreturn]] void NotInitialised() {
   ConsoleWrite("Graphics Error: Graphics not initialized (use InitGraph)\n");
   Halt(1);
+}
+
+// Every drawing request needs graphics mode; without it the program cannot go on.
+void RequireGraphics() {
+  if (!Active)
+    NotInitialised();
+}
+
+// Memory that cannot be had while graphics mode is entered, even for reporting the shortage as
+// an exception, is graphics mode not entered: the display given back, the kernel's message.
+void NoMemoryForGraphics() {
+  if (Active)
+    Active->Restore();
+  NotInitialised();
 }
 
 void SetDefaults() {
@@ -59,24 +70,6 @@ void PlotLine(int X0, int Y0, int X1, int Y1, int Left, int Top, int Right, int 
   }
 }
 
-// Sizes the framebuffer and opens Adapter on it as the active display. Memory that cannot be had
-// for either is the adapter failing to open, with the surface given back.
-bool OpensWithMemory(const DisplayAdapter *Adapter) {
-  Active = Adapter;
-  bool Opening = false;
-  try {
-    Screen.Width = Adapter->Width;
-    Screen.Height = Adapter->Height;
-    Screen.Pixels.assign(static_cast<size_t>(Screen.Width) * Screen.Height, 0);
-    Opening = true;
-    return Adapter->Open();
-  } catch (const std::bad_alloc &) {
-    if (Opening)
-      Adapter->Close();
-    return false;
-  }
-}
-
 } // namespace
 
 void SetDetectionOrder(std::span<const DisplayAdapter *const> Adapters) {
@@ -88,18 +81,25 @@ const DisplayAdapter *ActiveDisplay() {
 }
 
 void InitGraph(int16_t &GraphDriver, int16_t &GraphMode, const std::string & /*DriverPath*/) {
+  const std::new_handler Before = std::set_new_handler(NoMemoryForGraphics);
   for (const DisplayAdapter *Adapter : DetectionOrder) {
     // The framebuffer exists before the surface opens, so the adapter can size its own
     // presentation buffers from it.
-    if (OpensWithMemory(Adapter)) {
+    Screen.Width = Adapter->Width;
+    Screen.Height = Adapter->Height;
+    Screen.Pixels.assign(static_cast<size_t>(Screen.Width) * Screen.Height, 0);
+    Active = Adapter;
+    if (Adapter->Open()) {
       GraphDriver = BuiltInDriver;
       GraphMode = BuiltInMode;
       SetDefaults();
       Result = RequestDone;
+      std::set_new_handler(Before);
       return;
     }
     Active = nullptr;
   }
+  std::set_new_handler(Before);
   Screen = Framebuffer{};
   GraphDriver = NoDisplayFound;
   Result = NoDisplayFound;

@@ -14,6 +14,7 @@
 #include <X11/keysym.h>
 #include <csignal>
 #include <cstdlib>
+#include <filesystem>
 #include <fstream>
 #include <poll.h>
 #include <sstream>
@@ -337,6 +338,37 @@ TEST(AltEnterWithoutWindowManager, LeavesTheWholePicture) {
     std::this_thread::sleep_for(20ms);
   EXPECT_EQ(Differs, "");
   EXPECT_FALSE(WaitForExit(Run, Clock::now())) << "Alt+Enter ended the run";
+  StopCube(Run);
+  XCloseDisplay(X);
+  StopXServer(Server);
+}
+
+// Without a session bus none is started for the window, and nothing of the bus is left once
+// the run has ended: no process that the bus library would start for the X display.
+TEST(NoSessionBus, NoProcessIsLeftBehind) {
+  XServer Server = StartXServer();
+  ASSERT_FALSE(Server.Name.empty()) << "Xvfb did not start";
+  Display *X = ConnectTo(Server.Name);
+  ASSERT_NE(X, nullptr);
+  CubeRun Run = StartCube(CubeStart{.Display = Server.Name});
+  const Window Shown = FindCubeWindow(X, Run.Started + 5s);
+  ASSERT_NE(Shown, 0u);
+  RequestClose(X, Shown);
+  const std::optional<int> Code = WaitForExit(Run, Clock::now() + 5s);
+  ASSERT_TRUE(Code);
+  EXPECT_EQ(*Code, 0);
+  std::string Left;
+  for (const auto &Entry : std::filesystem::directory_iterator("/proc")) {
+    const std::string Name = Entry.path().filename();
+    if (Name.find_first_not_of("0123456789") != std::string::npos)
+      continue;
+    const pid_t Pid = std::stoi(Name);
+    std::string Command = ProcFile(Pid, "comm");
+    if (Command.starts_with("dbus-") &&
+        ProcFile(Pid, "environ").find("DISPLAY=" + Server.Name + '\0') != std::string::npos)
+      Left += Name + " " + Command;
+  }
+  EXPECT_EQ(Left, "");
   StopCube(Run);
   XCloseDisplay(X);
   StopXServer(Server);

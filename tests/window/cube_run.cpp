@@ -39,6 +39,7 @@ bool OpenPseudoterminal(CubeRun &Run) {
       setenv(Name, Value->c_str(), 1);
   unsetenv("WAYLAND_SOCKET");
   unsetenv("SDL_VIDEODRIVER");
+  unsetenv("DBUS_SESSION_BUS_ADDRESS");
   for (const std::string &Setting : How.Environment)
     putenv(const_cast<char *>(Setting.c_str()));
   if (How.AddressSpaceKb > 0) {
