@@ -52,7 +52,7 @@ WindowModuleEntry LoadModule() {
        {Directory + CUBE_WINDOW_MODULE_DIR "/" + ModuleName, Directory + ModuleName}) {
     if (access(Path.c_str(), R_OK) != 0)
       continue;
-    void *Loaded = dlopen(Path.c_str(), RTLD_NOW | RTLD_LOCAL);
+    void *Loaded = dlopen(Path.c_str(), RTLD_LAZY | RTLD_LOCAL);
     if (!Loaded)
       return nullptr;
     return reinterpret_cast<WindowModuleEntry>(dlsym(Loaded, "CubeWindowDisplay"));
