@@ -108,7 +108,6 @@ void StopCube(CubeRun &Run) {
   Run = {};
 }
 
-// Reads what the program writes on its terminal until Text has come or Deadline passes.
 bool TerminalShows(const CubeRun &Run, const std::string &Text, Clock::time_point Deadline) {
   std::string Shown;
   for (Clock::time_point Now = Clock::now(); Now < Deadline; Now = Clock::now()) {
