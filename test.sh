@@ -11,7 +11,7 @@ source "$(dirname "${BASH_SOURCE[0]}")/web.sh"
 # emscripten, runs in headless Chromium and Firefox.
 install_missing libgtest-dev libbenchmark-dev tmux xvfb libx11-dev libxtst-dev xterm xfonts-base \
   xdotool x11-utils imagemagick kitty libgl1-mesa-dri libglx-mesa0 fonts-dejavu-core weston \
-  openbox man-db
+  openbox man-db dbus-x11
 install_missing "${WEB_PACKAGES[@]}" chromium firefox-esr nodejs
 build_cube -DBUILD_TESTING=ON
 cd "$CUBE_BUILD"
