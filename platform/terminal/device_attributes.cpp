@@ -7,7 +7,8 @@ namespace {
 
 constexpr uint8_t Escape = 0x1b, Csi = 0x9b, Apc = 0x9f, StringEnd = 0x9c;
 constexpr int MaxParameter = 9999; // larger values are held at this, so nothing overflows
-constexpr int MaxParameters = 3;   // a size report has three; attributes are checked on the fly
+constexpr int MaxParameters = 4;   // a size report has three, a sixel geometry four; attributes
+                                   // are checked on the fly
 constexpr int SixelFeature = 4;
 constexpr std::string_view QueryOk = "i=31;OK"; // the answer to the query's image, loaded
 
@@ -110,10 +111,19 @@ int FeedAnswer(AnswerParser &P, uint8_t B, Answer &Done) {
       AddDigit(P, B);
       return 0;
     }
-    if ((B == ';' || B == 'c') && (P.Count > 0 || P.Digits)) {
+    if ((B == ';' || B == 'c' || B == 'S') && (P.Count > 0 || P.Digits)) {
       EndParameter(P);
       if (B == 'c')
         return Complete(P, Done, {.Kind = AnswerKind::Attributes, .Sixel = P.LaterFour});
+      if (B == 'S') {
+        if (P.Count < 2 || P.First[0] != 2)
+          break;
+        const bool Told = P.First[1] == 0 && P.Count == 4;
+        return Complete(P, Done,
+                        {.Kind = AnswerKind::SixelGeometry,
+                         .Width = Told ? P.First[2] : 0,
+                         .Height = Told ? P.First[3] : 0});
+      }
       Take(P, P.State);
       return 0;
     }
@@ -202,6 +212,11 @@ TerminalReply ParseTerminalReply(std::string_view Bytes) {
     case AnswerKind::PixelSize:
       Reply.Width = Done.Width;
       Reply.Height = Done.Height;
+      break;
+    case AnswerKind::SixelGeometry:
+      Reply.SixelGeometryAnswered = true;
+      Reply.SixelWidth = Done.Width;
+      Reply.SixelHeight = Done.Height;
       break;
     case AnswerKind::Graphics:
       // Terminals answer in order: an OK after the attributes is not to the query.

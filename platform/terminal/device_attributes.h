@@ -1,6 +1,8 @@
 // The terminal's answers to the questions asked about it, told apart from keystrokes by their
 // form alone, byte by byte as they arrive:
 //   primary device attributes (asked CSI c): CSI ? class ; feature ; ... c
+//   the largest sixel image (asked CSI ? 2 ; 1 ; 0 S): CSI ? 2 ; 0 ; width ; height S, or
+//   CSI ? 2 ; error S when the terminal will not tell
 //   a VT52's identification, which such a terminal sends instead: ESC / letter
 //   the text area in pixels (asked CSI 14 t): CSI 4 ; height ; width t
 //   kitty's graphics protocol (a query action): APC G keys ; message ST
@@ -12,17 +14,18 @@
 #include <string_view>
 
 enum class AnswerKind : uint8_t {
-  None,       // no answer ended with this byte
-  Attributes, // a device attributes report or a VT52 identification: the last answer asked
-  PixelSize,  // a size report
-  Graphics,   // an answer in kitty's graphics protocol
+  None,          // no answer ended with this byte
+  Attributes,    // a device attributes report or a VT52 identification: the last answer asked
+  PixelSize,     // a size report
+  SixelGeometry, // the largest sixel image, or a refusal to tell
+  Graphics,      // an answer in kitty's graphics protocol
 };
 
 struct Answer {
   AnswerKind Kind = AnswerKind::None;
   bool Sixel = false;        // Attributes: feature 4 is listed, the terminal draws sixel images
   bool GraphicsOk = false;   // Graphics: the query's image (id 31) could be loaded
-  int Width = 0, Height = 0; // PixelSize
+  int Width = 0, Height = 0; // PixelSize, SixelGeometry (0 when refused)
 };
 
 // Where the parse of the bytes so far stands. Holds no bytes: a sequence that breaks off is
@@ -32,7 +35,7 @@ struct AnswerParser {
   int Length = 0;      // bytes of the answer begun, so far
   int Count = 0;       // parameters seen, held at one past the most any answer has
   int Value = 0;       // the parameter being read
-  int First[3] = {};   // the first parameters
+  int First[4] = {};   // the first parameters
   bool Digits = false; // the parameter being read has a digit
   bool LaterFour = false;
   char Keys[8] = {}; // the start of a graphics answer, to tell the query's "i=31;OK"
@@ -55,7 +58,9 @@ struct TerminalReply {
   bool Sixel = false;         // a report lists feature 4: the terminal draws sixel images
   bool KittyGraphics = false; // the graphics query was answered OK before the attributes
   int Width = 0, Height = 0;  // the text area in pixels from a size report; 0 when none came
-  int Keystrokes = 0;         // bytes that belong to no report
+  bool SixelGeometryAnswered = false;  // the largest sixel image was reported, or refused
+  int SixelWidth = 0, SixelHeight = 0; // and its size, when reported; 0 when refused
+  int Keystrokes = 0;                  // bytes that belong to no report
 };
 
 // Sorts Bytes, everything read from the terminal after one round of questions, into answers and

@@ -11,11 +11,13 @@
 #include "platform/terminal/terminal_query.h"
 #include "platform/terminal/terminal_traits.h"
 
+#include <algorithm>
 #include <atomic>
 #include <cerrno>
 #include <csignal>
 #include <cstring>
 #include <fcntl.h>
+#include <new>
 #include <poll.h>
 #include <sys/ioctl.h>
 #include <unistd.h>
@@ -37,6 +39,7 @@ const PictureEncoder *const Encoders[] = {&KittyPicture, &SixelPicture, &Braille
 
 TerminalTraits Traits;
 TerminalAnswers Answers; // what the terminal said of itself, and the keys read with it
+bool SixelGeometryAsked; // the largest sixel image the terminal draws was asked
 // The encoder of the picture on the screen; its Leave is owed while PictureShown is set.
 std::atomic<const PictureEncoder *> Picture;
 static_assert(std::atomic<const PictureEncoder *>::is_always_lock_free);
@@ -73,32 +76,79 @@ bool KnowsPixels(const winsize &Size) {
 }
 
 // Asks the terminal its attributes and, when wanted, whether it speaks kitty's graphics
-// protocol and its size in pixels, and waits a moment for the answers; later ones are taken as
-// they come. Keystrokes already waiting would have to be read along with the answers and could
-// not be given back to the shell, so with input waiting the terminal is not asked.
+// protocol, its size in pixels and its largest sixel image, and waits a moment for the answers;
+// later ones are taken as they come. Keystrokes already waiting would have to be read along
+// with the answers and could not be given back to the shell, so with input waiting the
+// terminal is not asked.
 void Ask(TerminalQuestions Questions) {
   ReadAnswers(Answers, TerminalFd());
   if (Questions.PixelSize)
     Answers.Width = Answers.Height = 0;
   if (TerminalPendingInput() > 0)
     return;
+  SixelGeometryAsked = SixelGeometryAsked || Questions.SixelGeometry;
   AskTerminal(Answers, TerminalFd(), Questions);
   AwaitAnswers(Answers, TerminalFd(), QueryTimeoutMs);
   Answers.Changed = false; // the picture is laid out next
 }
 
-// An image when the terminal draws them and its text area holds the whole screen: whole cells
-// of the size the window size gives (some terminals count their border in), or else the size
-// the terminal reported.
+// The largest whole scale of the screen an image is shown at: beyond it an image would cost
+// memory and bytes out of all proportion on text areas larger than today's screens.
+constexpr int MaxImageScale = 4;
+
+struct PixelArea {
+  int Width = 0, Height = 0;         // the text area in pixels; 0 when unknown
+  int CellWidth = 0, CellHeight = 0; // a cell in pixels
+};
+
+// The text area in whole cells of the size the window size gives (some terminals count their
+// border in), or else as the terminal reported it.
+PixelArea TextArea(const winsize &Size) {
+  if (KnowsPixels(Size)) {
+    const int CellWidth = Size.ws_xpixel / Size.ws_col, CellHeight = Size.ws_ypixel / Size.ws_row;
+    return {Size.ws_col * CellWidth, Size.ws_row * CellHeight, CellWidth, CellHeight};
+  }
+  return {Answers.Width, Answers.Height, Answers.Width / Size.ws_col, Answers.Height / Size.ws_row};
+}
+
+// An image when the terminal draws them and its text area holds the whole screen.
 bool ImageFits(const winsize &Size) {
   if (!Answers.KittyGraphics && !Answers.Sixel)
     return false;
-  int Width = Answers.Width, Height = Answers.Height;
-  if (KnowsPixels(Size)) {
-    Width = Size.ws_col * (Size.ws_xpixel / Size.ws_col);
-    Height = Size.ws_row * (Size.ws_ypixel / Size.ws_row);
+  const PixelArea Area = TextArea(Size);
+  return Area.Width >= Screen.Width && Area.Height >= Screen.Height;
+}
+
+// The picture's layout on the text area: an image at the largest whole scale that the text
+// area holds (and the terminal's largest sixel image, where it told), centred; text fills the
+// area itself.
+PictureLayout LayoutFor(const PictureEncoder &Picture, const winsize &Size) {
+  PictureLayout Layout{.Columns = Size.ws_col,
+                       .Rows = Size.ws_row,
+                       .Width = Screen.Width,
+                       .Height = Screen.Height,
+                       .DirectColour = Traits.DirectColour,
+                       .BackgroundErase = Traits.BackgroundErase};
+  if (&Picture != &KittyPicture && &Picture != &SixelPicture)
+    return Layout;
+  const PixelArea Area = TextArea(Size);
+  int Width = Area.Width, Height = Area.Height; // the most the image may cover
+  if (&Picture == &SixelPicture && Answers.SixelWidth > 0) {
+    Width = std::min(Width, Answers.SixelWidth);
+    Height = std::min(Height, Answers.SixelHeight);
   }
-  return Width >= Screen.Width && Height >= Screen.Height;
+  Layout.Scale =
+      std::clamp(std::min(Width / Screen.Width, Height / Screen.Height), 1, MaxImageScale);
+  // A sixel image starts at the text area's top left, so its margin counts in its size.
+  Layout.Left =
+      std::min((Area.Width - Screen.Width * Layout.Scale) / 2, Width - Screen.Width * Layout.Scale);
+  Layout.Top = std::min((Area.Height - Screen.Height * Layout.Scale) / 2,
+                        Height - Screen.Height * Layout.Scale);
+  Layout.Left = std::max(Layout.Left, 0);
+  Layout.Top = std::max(Layout.Top, 0);
+  Layout.CellWidth = Area.CellWidth;
+  Layout.CellHeight = Area.CellHeight;
+  return Layout;
 }
 
 // The best picture the terminal can show at its current size: an image in kitty's protocol,
@@ -110,22 +160,25 @@ const PictureEncoder &BestPicture(const winsize &Size) {
   return Traits.Utf8 && !Traits.LinuxConsole ? BraillePicture : AsciiPicture;
 }
 
-// Lays the picture out for the terminal's current size; the next presentation repaints.
-void LayOut(const winsize &Size) {
+// Lays the picture out for the terminal's current size; the next presentation repaints. When
+// the memory for the new layout cannot be had, the picture stays as it was laid out: false.
+bool LayOut(const winsize &Size) {
   const PictureEncoder &Best = BestPicture(Size);
+  try {
+    Best.LayOut(LayoutFor(Best, Size));
+  } catch (const std::bad_alloc &) {
+    return false;
+  }
   if (&Best != Picture || !PictureShown) {
-    if (PictureShown)
+    if (PictureShown) {
       Send(Picture.load()->Leave);
+      Picture.load()->Release();
+    }
     Picture = &Best;
     Send(Best.Enter);
     PictureShown = 1;
   }
-  Best.LayOut({.Columns = Size.ws_col,
-               .Rows = Size.ws_row,
-               .Width = Screen.Width,
-               .Height = Screen.Height,
-               .DirectColour = Traits.DirectColour,
-               .BackgroundErase = Traits.BackgroundErase});
+  return true;
 }
 
 void Present() {
@@ -138,6 +191,16 @@ void Present() {
   Send(HideAndPark);
 }
 
+// A sixel terminal may draw smaller images than its text area holds (xterm 1000 x 1000 by
+// default): it is asked once, when a sixel image larger than the screen would fit.
+void AskSixelGeometry(const winsize &Size) {
+  if (SixelGeometryAsked || Answers.KittyGraphics || !Answers.Sixel)
+    return;
+  const PixelArea Area = TextArea(Size);
+  if (Area.Width >= 2 * Screen.Width && Area.Height >= 2 * Screen.Height)
+    Ask({.SixelGeometry = true});
+}
+
 // Takes the answers that have come; one that changes what the terminal can show lays the
 // picture out again at once.
 void TakeAnswers() {
@@ -145,9 +208,13 @@ void TakeAnswers() {
   if (!Answers.Changed)
     return;
   Answers.Changed = false;
-  LayOut(WindowSize());
+  const winsize Size = WindowSize();
+  AskSixelGeometry(Size);
+  LayOut(Size);
   Present();
 }
+
+void Close();
 
 // A terminal that cannot address the cursor gets not one escape sequence: it is no display.
 bool Open() {
@@ -168,9 +235,13 @@ bool Open() {
   const winsize Size = WindowSize();
   // The Linux console, tmux and screen show the graphics query as text or as a title.
   Ask({.Graphics = !Traits.LinuxConsole && !Traits.Multiplexer, .PixelSize = !KnowsPixels(Size)});
+  AskSixelGeometry(Size);
   OnScreen = 1;
   Send(EnterScreen);
-  LayOut(Size);
+  if (!LayOut(Size)) { // no memory for any picture: graphics mode cannot be entered
+    Close();
+    return false;
+  }
   Present();
   return true;
 }
@@ -181,6 +252,7 @@ void Refit() {
   const winsize Size = WindowSize();
   if ((Answers.KittyGraphics || Answers.Sixel) && !KnowsPixels(Size))
     Ask({.PixelSize = true});
+  AskSixelGeometry(Size);
   LayOut(Size);
   Present();
 }
@@ -236,6 +308,7 @@ void Close() {
     Encoder->Release();
   Picture = nullptr;
   Answers = {};
+  SixelGeometryAsked = false;
 }
 
 void Restore() {
@@ -264,8 +337,6 @@ void Resume() {
 
 const DisplayAdapter TerminalDisplay = {
     .Name = "terminal",
-    .Driver = VGA,
-    .Mode = VGAHi,
     .Width = 640,
     .Height = 480,
     .Open = Open,

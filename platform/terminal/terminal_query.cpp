@@ -16,6 +16,7 @@ namespace {
 // could load it, and keeps nothing.
 constexpr std::string_view AskGraphics = "\x1b_Gi=31,s=1,v=1,a=q,t=d,f=24;AAAA\x1b\\";
 constexpr std::string_view AskSize = "\x1b[14t";
+constexpr std::string_view AskSixelGeometry = "\x1b[?2;1;0S";
 constexpr std::string_view AskAttributes = "\x1b[c";
 constexpr int ShortestAnswer = 3; // a VT52's ESC / Z
 
@@ -66,6 +67,13 @@ void Record(TerminalAnswers &A, const Answer &Done, Millis At) {
     A.Width = Done.Width;
     A.Height = Done.Height;
     return;
+  case AnswerKind::SixelGeometry:
+    if (Done.Width > 0 && Done.Height > 0) {
+      A.Changed = A.Changed || A.SixelWidth != Done.Width || A.SixelHeight != Done.Height;
+      A.SixelWidth = Done.Width;
+      A.SixelHeight = Done.Height;
+    }
+    return;
   case AnswerKind::Graphics:
     // Terminals answer in order: an OK after the attributes is not the query's.
     if (Done.GraphicsOk && A.Awaited > 0 && !A.KittyGraphics)
@@ -82,6 +90,8 @@ void AskTerminal(TerminalAnswers &A, int Fd, TerminalQuestions Ask) {
     Questions += AskGraphics;
   if (Ask.PixelSize)
     Questions += AskSize;
+  if (Ask.SixelGeometry)
+    Questions += AskSixelGeometry;
   Questions += AskAttributes;
   A.AskedAt = Now();
   ++A.Awaited;

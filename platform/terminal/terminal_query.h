@@ -21,17 +21,19 @@ constexpr int AnswerGapMs = 1000;
 constexpr int AnswerSettleMs = 100;
 
 struct TerminalQuestions {
-  bool Graphics = false;  // kitty's graphics query
-  bool PixelSize = false; // the text area in pixels
+  bool Graphics = false;      // kitty's graphics query
+  bool PixelSize = false;     // the text area in pixels
+  bool SixelGeometry = false; // the largest sixel image
 };
 
 // What the terminal has said, and where the reading of its answers stands.
 struct TerminalAnswers {
-  bool KittyGraphics = false; // it answered the graphics query OK
-  bool Sixel = false;         // its attributes list sixel images
-  int Width = 0, Height = 0;  // its text area in pixels, as last reported; 0 when unknown
-  int Keystrokes = 0;         // bytes read that belong to no answer: keys typed ahead of one
-  bool Changed = false;       // an answer changed one of the above; cleared by the reader
+  bool KittyGraphics = false;          // it answered the graphics query OK
+  bool Sixel = false;                  // its attributes list sixel images
+  int Width = 0, Height = 0;           // its text area in pixels, as last reported; 0 when unknown
+  int SixelWidth = 0, SixelHeight = 0; // the largest sixel image it draws; 0: no limit known
+  int Keystrokes = 0;   // bytes read that belong to no answer: keys typed ahead of one
+  bool Changed = false; // an answer changed one of the above; cleared by the reader
 
   AnswerParser Parser;
   int Awaited = 0;        // attributes answers still to come
