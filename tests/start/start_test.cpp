@@ -344,13 +344,15 @@ TEST(AltEnterWithoutWindowManager, LeavesTheWholePicture) {
 }
 
 // Without a session bus none is started for the window, and nothing of the bus is left once
-// the run has ended: no process that the bus library would start for the X display.
+// the run has ended: no process that the bus library would start from this run. What such a
+// process inherits from the run's environment tells it from those of other runs on the machine.
 TEST(NoSessionBus, NoProcessIsLeftBehind) {
   XServer Server = StartXServer();
   ASSERT_FALSE(Server.Name.empty()) << "Xvfb did not start";
   Display *X = ConnectTo(Server.Name);
   ASSERT_NE(X, nullptr);
-  CubeRun Run = StartCube(CubeStart{.Display = Server.Name});
+  const std::string Mark = "NO_SESSION_BUS_RUN=" + std::to_string(getpid());
+  CubeRun Run = StartCube(CubeStart{.Display = Server.Name, .Environment = {Mark}});
   const Window Shown = FindCubeWindow(X, Run.Started + 5s);
   ASSERT_NE(Shown, 0u);
   RequestClose(X, Shown);
@@ -365,7 +367,7 @@ TEST(NoSessionBus, NoProcessIsLeftBehind) {
     const pid_t Pid = std::stoi(Name);
     std::string Command = ProcFile(Pid, "comm");
     if (Command.starts_with("dbus-") &&
-        ProcFile(Pid, "environ").find("DISPLAY=" + Server.Name + '\0') != std::string::npos)
+        ProcFile(Pid, "environ").find(Mark + '\0') != std::string::npos)
       Left += Name + " " + Command;
   }
   EXPECT_EQ(Left, "");
