@@ -60,7 +60,7 @@ const ReplyCase Cases[] = {
     // The largest sixel image: reported, refused, malformed.
     {"sixel geometry", "\x1b[?2;0;1000;1000S\x1b[?63;4c", true, true, false, 0, 0, 0},
     {"sixel geometry refused", "\x1b[?2;3S", false, false, false, 0, 0, 0},
-    {"other graphics attribute", "\x1b[?1;0;256S", false, false, false, 0, 0, 12},
+    {"other graphics attribute", "\x1b[?1;0;256S", false, false, false, 0, 0, 11},
     // Eight-bit introducers and a VT52's identification.
     {"eight-bit attributes", "\x9b?62;4c", true, true, false, 0, 0, 0},
     {"eight-bit size", "\x9b\x34;480;640t\x9b?1;2c", true, false, false, 640, 480, 0},
