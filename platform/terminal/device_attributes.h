@@ -36,7 +36,7 @@ struct AnswerParser {
   int Count = 0;       // parameters seen, held at one past the most any answer has
   int Value = 0;       // the parameter being read
   int First[4] = {};   // the first parameters
-  bool Digits = false; // the parameter being read has a digit
+  bool Digits = false; // the parameter being read has a digit; in a graphics answer, a message
   bool LaterFour = false;
   char Keys[8] = {}; // the start of a graphics answer, to tell the query's "i=31;OK"
   int KeyLength = 0;

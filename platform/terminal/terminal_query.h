@@ -1,10 +1,12 @@
 // The round trips to the terminal. Questions are asked only at known moments, with nothing
 // typed waiting, and every round ends with the device attributes question, which every terminal
 // that answers at all answers, in order, after the others. From the question until that answer
-// is in, and for a round trip's time after it (for answers sent twice or out of order), the
-// input queue is read one byte at a time and sorted into answers and keystrokes; at every other
-// moment it is not read at all, and reading never goes past the end of an answer, so what is
-// typed after the answers stays queued for the next reader.
+// is in, the input queue is read one byte at a time and sorted into answers and keystrokes (a
+// key typed before an answer has come is read with it: it cannot be told apart unread). For a
+// round trip's time after the last answer expected, answers sent twice or out of order are
+// still taken, while the queue holds at least the shortest answer's bytes and only up to the
+// first keystroke. At every other moment the queue is not read at all, and reading never goes
+// past the end of an answer, so what is typed after the answers stays for the next reader.
 #pragma once
 
 #include "platform/console/clock.h"
