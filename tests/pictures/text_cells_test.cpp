@@ -92,17 +92,14 @@ TEST(TextCellsTest, LayingOutAgainRepaints) {
 }
 
 // The picture is centred on the text area, an odd cell left over going to the right or the
-// bottom. A 4 x 8 screen is 4 x 8 dots on 2 x 2 cells in a text area wide enough, its top left
-// pixel one dot, '\''; in one high enough it is 8 x 16 dots on 4 x 4 cells, that pixel a square
-// of four dots, '+'.
+// bottom: a 4 x 8 screen is 4 x 8 dots, one a pixel, on 2 x 2 cells; its top left pixel is lit.
 TEST(TextCellsTest, CentresThePictureOnTheTextArea) {
   struct Area {
     int Columns, Rows;
     const char *FirstCell; // row;column of the picture's first cell, from 1
-    char Shown;
   };
-  const Area Areas[] = {{5, 2, "1;2", '\''}, {6, 2, "1;3", '\''}, {7, 2, "1;3", '\''},
-                        {4, 5, "1;1", '+'},  {4, 6, "2;1", '+'},  {4, 7, "2;1", '+'}};
+  const Area Areas[] = {{5, 2, "1;2"}, {6, 2, "1;3"}, {7, 2, "1;3"},
+                        {2, 5, "2;1"}, {2, 6, "3;1"}, {2, 7, "3;1"}};
   for (const Area &A : Areas) {
     TextCanvas Canvas;
     Canvas.AppendGlyph = AppendAscii;
@@ -110,8 +107,27 @@ TEST(TextCellsTest, CentresThePictureOnTheTextArea) {
     Framebuffer Screen = Blank(4, 8);
     Screen.At(0, 0) = 15;
     WriteText(Canvas, Screen);
-    EXPECT_EQ(Canvas.Out, Repaint + "\x1b[" + A.FirstCell + "H\x1b[97m" + A.Shown)
+    EXPECT_EQ(Canvas.Out, Repaint + "\x1b[" + A.FirstCell + "H\x1b[97m'")
         << A.Columns << " x " << A.Rows;
+  }
+}
+
+// A text area with more dots than the screen has pixels shows each pixel as one dot: an 8 x 8
+// screen on 10 x 4 cells (20 x 16 dots) takes 4 x 2 cells, centred from column 4 and row 2.
+// Pixel (7, 7) is the last cell's dot 0x80, U+2880, in row 3, column 7.
+TEST(TextCellsTest, NeverMoreDotsThanPixels) {
+  for (const int Columns : {10, 65535}) {
+    TextCanvas Canvas;
+    Canvas.AppendGlyph = AppendBraille;
+    const int Rows = Columns == 10 ? 4 : 65535;
+    LayOutText(Canvas, {.Columns = Columns, .Rows = Rows, .Width = 8, .Height = 8});
+    EXPECT_EQ(Canvas.CellsWide * Canvas.CellsHigh, 8) << Columns;
+    Framebuffer Screen = Blank(8, 8);
+    Screen.At(7, 7) = 15;
+    WriteText(Canvas, Screen);
+    const std::string Corner = "\x1b[" + std::to_string((Rows - 2) / 2 + 2) + ";" +
+                               std::to_string((Columns - 4) / 2 + 4) + "H";
+    EXPECT_EQ(Canvas.Out, Repaint + Corner + "\x1b[97m\xe2\xa2\x80") << Columns;
   }
 }
 
@@ -202,6 +218,18 @@ TEST(TextCellsTest, EveryColourOfThePaletteHasItsNamedCodeAndItsOwnRgb) {
           << "colour " << Colour;
     }
   }
+}
+
+// Where erasing leaves the default background, the screen is painted with black spaces, line
+// wrapping off for the last cell; a terminal that reports an absurd size gets a bounded paint.
+TEST(BlackScreenTest, PaintsEveryCellWithoutBackgroundErase) {
+  EXPECT_EQ(BlackScreen({.Columns = 3, .Rows = 2}), "\x1b[0;40m\x1b[2J");
+  EXPECT_EQ(BlackScreen({.Columns = 3, .Rows = 2, .BackgroundErase = false}),
+            "\x1b[0;40m\x1b[2J\x1b[?7l\x1b[1H   \x1b[2H   \x1b[?7h");
+  EXPECT_EQ(BlackScreen({.Columns = 1, .Rows = 1, .DirectColour = true, .BackgroundErase = false}),
+            "\x1b[0;48;2;0;0;0m\x1b[2J\x1b[?7l\x1b[1H \x1b[?7h");
+  EXPECT_LT(BlackScreen({.Columns = 65535, .Rows = 65535, .BackgroundErase = false}).size(),
+            size_t{1} << 20);
 }
 
 } // namespace
