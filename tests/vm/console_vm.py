@@ -5,8 +5,9 @@ The guest (made by guest.sh) boots under QEMU's software emulation with a shell 
 line; QEMU's monitor (QMP) reads the screen and types on the keyboard. Cases:
   standard: the display offers 640 x 480. Frame 1 exact; a switch to another console and back
     shows it again; a key ends the run with exit 0, the console's text as before and the key
-    left unread; a break (SIGINT) gives ^C and 255; without access to the device, and with the
-    display held by another cube, the ASCII picture.
+    left unread; a stop gives the console back and a continue takes it again; an ending signal
+    gives it back; a break (SIGINT) gives ^C and 255; without access to the device, and with
+    the display held by another cube, the ASCII picture.
   no_640: a monitor that offers 1280 x 1024 only: frame 1 at twice its size, centred.
 Conditions are awaited with generous bounds; nothing waits a fixed time.
 """
@@ -64,18 +65,35 @@ class Serial:
         self.log = b""
         SERIAL_LOG.append(self)
 
+    def receive(self):
+        try:
+            chunk = self.sock.recv(65536)
+            if not chunk:
+                fail("the guest's serial line closed")
+            self.log += chunk
+        except socket.timeout:
+            pass
+
     def read_until(self, pattern, seconds, start=0):
         def found():
-            try:
-                chunk = self.sock.recv(65536)
-                if not chunk:
-                    fail("the guest's serial line closed")
-                self.log += chunk
-            except socket.timeout:
-                pass
+            self.receive()
             return re.search(pattern, self.log[start:])
 
         return within(seconds, f"{pattern!r} on the serial line", found, step=0)
+
+    def await_shell(self, seconds):
+        """Waits for the shell to answer: what is typed before it reads may be lost."""
+        def answers():
+            start = len(self.log)
+            self.sock.sendall(b'echo "@@UP"$((6*7))\n')
+            until = time.monotonic() + 1
+            while time.monotonic() < until:
+                self.receive()
+                if b"@@UP42" in self.log[start:]:
+                    return True
+            return False
+
+        within(seconds, "the guest's shell", answers, step=0)
 
     def run(self, command, seconds=30):
         """Runs command in the guest's shell; returns its output and exit status."""
@@ -83,7 +101,7 @@ class Serial:
         self.sock.sendall(command.encode() + b'; echo "@@END"$?\n')
         match = self.read_until(rb"@@END(\d+)\r?\n", seconds, start)
         output = self.log[start:start + match.start()].decode(errors="replace")
-        output = output.split("\n", 1)[1] if "\n" in output else ""  # the command's echo
+        output = output.rsplit('"@@END"$?', 1)[-1].split("\n", 1)[-1]  # after the last echo
         return output.replace("\r", ""), int(match.group(1))
 
     def check(self, command, seconds=30):
@@ -133,6 +151,11 @@ def ppm_size(path):
     return int(fields[1]), int(fields[2])
 
 
+def same_file(a, b):
+    with open(a, "rb") as one, open(b, "rb") as other:
+        return one.read() == other.read()
+
+
 def shows_frame(monitor, width, height, scale, name="frame"):
     path = monitor.screen(name)
     result = subprocess.run([SCREEN_MATCHES, path, str(width), str(height), str(scale)],
@@ -160,11 +183,14 @@ def boot(append=""):
                "-qmp", f"unix:{qmp},server=on,wait=off"]
     started = time.monotonic()
     qemu = subprocess.Popen(command, stdin=subprocess.DEVNULL)
-    line = Serial(serial)
-    line.read_until(rb"@@READY", BOOT_BOUND)
-    line.check("true", BOOT_BOUND)
-    print(f"boot to the shell: {time.monotonic() - started:.1f} s")
-    return qemu, line, Monitor(qmp)
+    try:
+        line = Serial(serial)
+        line.await_shell(BOOT_BOUND)
+        print(f"boot to the shell: {time.monotonic() - started:.1f} s")
+        return qemu, line, Monitor(qmp)
+    except BaseException:
+        qemu.kill()
+        raise
 
 
 def start_cube(line, tty, user, name):
@@ -209,14 +235,30 @@ def standard(line, monitor):
     status = file_in_guest(line, "/tmp/keyed.status", RUN_BOUND).strip()
     if status != "0":
         fail(f"exit status {status} after a key, expected 0")
-    after = monitor.screen("after")
-    with open(before, "rb") as b, open(after, "rb") as a:
-        if b.read() != a.read():
-            fail("the console's screen after the run differs from before")
+    if not same_file(before, monitor.screen("after")):
+        fail("the console's screen after the run differs from before")
     line.check("cmp /tmp/vcsa1.before /dev/vcsa1")
     key = file_in_guest(line, "/tmp/keyed.key", RUN_BOUND)
     if key != "q":
         fail(f"left in the terminal's input: {key!r}, expected 'q'")
+
+    # A stop gives the console back as it was, the shell's fg takes it again with the picture,
+    # and an ending signal gives it back.
+    start_cube(line, "tty1", "player", "stopped")
+    await_frame(monitor, 640, 480, 1, "frame 1 in 640 x 480 before the stop")
+    line.check("kill -TSTP $(cat /tmp/stopped.pid)")
+    file_in_guest(line, "/tmp/stopped.stopped", RUN_BOUND)
+    within(RUN_BOUND, "the console's screen as before during the stop",
+           lambda: same_file(before, monitor.screen("stop")))
+    line.check("touch /tmp/stopped.fg")
+    await_frame(monitor, 640, 480, 1, "frame 1 again after fg")
+    line.check("kill -TERM $(cat /tmp/stopped.pid)")
+    status = file_in_guest(line, "/tmp/stopped.status", RUN_BOUND).strip()
+    if status != "143":
+        fail(f"exit status {status} after SIGTERM, expected 143")
+    if not same_file(before, monitor.screen("terminated")):
+        fail("the console's screen after SIGTERM differs from before")
+    file_in_guest(line, "/tmp/stopped.key", RUN_BOUND)  # the console's session is over
 
     # Without access to the device, the ASCII picture; the display held by one cube, another
     # shows the ASCII picture; a break ends each with ^C and 255.
