@@ -63,7 +63,10 @@ bool Take() {
 }
 
 void Restore() {
-  Hide();
+  if (Shown) {
+    Hide();
+    RedrawVirtualTerminal();
+  }
   if (Taken) {
     Taken = 0;
     // A switch away that waits for the program goes ahead.

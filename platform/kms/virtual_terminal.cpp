@@ -48,13 +48,9 @@ bool TakeVirtualTerminal(int SwitchSignal) {
   Switching.mode = VT_PROCESS;
   Switching.relsig = static_cast<short>(SwitchSignal);
   Switching.acqsig = static_cast<short>(SwitchSignal);
-  if (ioctl(Fd, KDSETMODE, KD_GRAPHICS) != 0)
+  if (ioctl(Fd, VT_SETMODE, &Switching) != 0)
     return false;
   Taken = 1;
-  if (ioctl(Fd, VT_SETMODE, &Switching) != 0) {
-    GiveBackVirtualTerminal();
-    return false;
-  }
   return true;
 }
 
@@ -71,6 +67,11 @@ void GiveBackVirtualTerminal() {
     return;
   Taken = 0;
   ioctl(TerminalFd(), VT_SETMODE, &FoundSwitching);
+}
+
+void RedrawVirtualTerminal() {
+  // Leaving graphics mode repaints the console whole.
+  ioctl(TerminalFd(), KDSETMODE, KD_GRAPHICS);
   ioctl(TerminalFd(), KDSETMODE, KD_TEXT);
 }
 

@@ -8,9 +8,11 @@ bool OnVirtualTerminal();
 // Whether the virtual terminal is the console on the display now.
 bool VirtualTerminalActive();
 
-// Puts the virtual terminal in graphics mode, so that the console draws no text, and has
-// console switches wait for the program: SwitchSignal comes both when the user switches away
-// and when back. The modes found the first time are kept for GiveBackVirtualTerminal.
+// Has console switches wait for the program: SwitchSignal comes both when the user switches
+// away and when back. The console stays in text mode meanwhile: it draws into a buffer of its
+// own, which is not on the display, and should the program be killed, the kernel gives the
+// display back to it and lets the next switch go ahead. The switching found the first time is
+// kept for GiveBackVirtualTerminal.
 bool TakeVirtualTerminal(int SwitchSignal);
 
 // Lets a switch away that waits for the program go ahead; false when none waits.
@@ -19,8 +21,11 @@ bool AllowSwitchAway();
 // Acknowledges a switch back to the virtual terminal.
 void AcknowledgeSwitchBack();
 
-// Text mode and switching as found. Async-signal-safe; does nothing when not taken.
+// Switching as found. Async-signal-safe; does nothing when not taken.
 void GiveBackVirtualTerminal();
+
+// Has the console paint its text anew, all of it. Async-signal-safe.
+void RedrawVirtualTerminal();
 
 // Forgets the modes found, for a later take to find them anew.
 void ForgetVirtualTerminal();

@@ -6,7 +6,8 @@ line; QEMU's monitor (QMP) reads the screen and types on the keyboard. Cases:
   standard: the display offers 640 x 480. Frame 1 exact; a switch to another console and back
     shows it again; a key ends the run with exit 0, the console's text as before and the key
     left unread; a stop gives the console back and a continue takes it again; an ending signal
-    gives it back; a break (SIGINT) gives ^C and 255; without access to the device, and with
+    gives it back, and after SIGKILL a switch away and back does; a break (SIGINT) gives ^C
+    and 255; without access to the device, and with
     the display held by another cube, the ASCII picture.
   no_640: a monitor that offers 1280 x 1024 only: frame 1 at twice its size, centred.
 Conditions are awaited with generous bounds; nothing waits a fixed time.
@@ -24,6 +25,7 @@ CASE, GUEST, SCREEN_MATCHES = sys.argv[1:4]
 sys.stdout.reconfigure(line_buffering=True)
 WORK = tempfile.mkdtemp(prefix="cube-vm-")
 BOOT_BOUND, PICTURE_BOUND, RUN_BOUND = 120, 60, 60
+BEFORE_TEXT = "\\033[?25l\\033[H\\033[2Jbefore cube\\n"  # cursor hidden: it blinks
 
 
 SERIAL_LOG = []  # the serial line's bytes, shown when a check fails
@@ -212,7 +214,7 @@ def shows_ascii_picture(line, tty):
 
 
 def standard(line, monitor):
-    line.check("printf '\\033[?25l\\033[H\\033[2Jbefore cube\\n' >/dev/tty1")
+    line.check(f"printf '{BEFORE_TEXT}' >/dev/tty1")
     line.check("printf '\\033[?25l\\033[H\\033[2Jconsole 2\\n' >/dev/tty2")
     line.check("cat /dev/vcsa1 >/tmp/vcsa1.before")
     before = monitor.screen("before")
@@ -259,6 +261,24 @@ def standard(line, monitor):
     if not same_file(before, monitor.screen("terminated")):
         fail("the console's screen after SIGTERM differs from before")
     file_in_guest(line, "/tmp/stopped.key", RUN_BOUND)  # the console's session is over
+
+    # Killed, cube cannot give the console back itself; the kernel does, a switch away and back
+    # goes ahead, and the console draws its text again.
+    start_cube(line, "tty1", "player", "killed")
+    await_frame(monitor, 640, 480, 1, "frame 1 in 640 x 480 before SIGKILL")
+    line.check("kill -KILL $(cat /tmp/killed.pid)")
+    file_in_guest(line, "/tmp/killed.key", RUN_BOUND)
+    within(RUN_BOUND, "the console's mode back after SIGKILL",
+           lambda: ppm_size(monitor.screen("killed")) == text_mode)
+    monitor.keys("ctrl", "alt", "f2")
+    within(RUN_BOUND, "console 2 shown after SIGKILL",
+           lambda: line.check("cat /sys/class/tty/tty0/active").strip() == "tty2")
+    monitor.keys("ctrl", "alt", "f1")
+    within(RUN_BOUND, "console 1 shown again after SIGKILL",
+           lambda: line.check("cat /sys/class/tty/tty0/active").strip() == "tty1")
+    line.check(f"printf '{BEFORE_TEXT}' >/dev/tty1")
+    within(RUN_BOUND, "the console's text drawn after SIGKILL and a switch",
+           lambda: same_file(before, monitor.screen("killed")))
 
     # Without access to the device, the ASCII picture; the display held by one cube, another
     # shows the ASCII picture; a break ends each with ^C and 255.

@@ -5,10 +5,10 @@
 # it is stopped, then brings it back to the foreground (fg) once /tmp/NAME.fg exists; and
 # /tmp/NAME.key, what it left in the terminal's input, a second after its end.
 # The shell's own reports of the job go nowhere, so that the console's text is cube's alone.
-exec <>"/dev/$1" >&0 2>/dev/null
+exec 3<>"/dev/$1" <&3 >/dev/null 2>&1
 chown "$2" "/dev/$1"
 set -m
-su -s /bin/sh "$2" -c "echo \$\$ >/tmp/$3.pid.new; mv /tmp/$3.pid.new /tmp/$3.pid; exec env -i TERM=linux /cube/cube" 2>&0
+su -s /bin/sh "$2" -c "echo \$\$ >/tmp/$3.pid.new; mv /tmp/$3.pid.new /tmp/$3.pid; exec env -i TERM=linux /cube/cube" >&3 2>&3
 status=$?
 while kill -0 "$(cat "/tmp/$3.pid")" 2>/dev/null; do
   touch "/tmp/$3.stopped"
