@@ -8,7 +8,7 @@
 #include "platform/console/console.h"
 #include "platform/graph/graph.h"
 #include "platform/terminal/terminal_display.h"
-#include "platform/window/window_display.h"
+#include "platform/window/sdl_window.h"
 
 #include <algorithm>
 #include <chrono>
@@ -52,7 +52,7 @@ int Measure(const DisplayAdapter *Display, int Ms, int Count) {
   Timed.Present = TimedPresent;
   const DisplayAdapter *const Order[] = {&Timed};
   SetDetectionOrder(Order);
-  int16_t Driver = Detect, Mode = 0;
+  int16_t Driver = DetectDisplay, Mode = 0;
   InitGraph(Driver, Mode, "");
   if (!GraphicsActive()) {
     std::fprintf(stderr, "the %s display did not open\n", Display->Name);
@@ -117,5 +117,5 @@ int main(int argc, char **argv) {
     return 2;
   }
   setvbuf(stdout, nullptr, _IOLBF, 0);
-  return Window ? Measure(&WindowDisplay, Ms, Count) : MeasureInTerminal(Ms, Count);
+  return Window ? Measure(CubeWindowDisplay("x11"), Ms, Count) : MeasureInTerminal(Ms, Count);
 }

@@ -9,7 +9,7 @@
 
 #include <csignal>
 #include <cstring>
-#include <ctime>
+#include <fcntl.h>
 #include <termios.h>
 #include <unistd.h>
 
@@ -19,25 +19,16 @@ volatile sig_atomic_t BreakRecorded;  // read once, at exit
 volatile sig_atomic_t BreakKeystroke; // the keystroke a Ctrl-Break leaves, as the keyboard does
 struct sigaction SavedBreakHandler;
 bool BreakHandlerInstalled;
+int MessageFd = STDERR_FILENO; // standard error as the program found it
 
 void OnBreak(int) {
   BreakRecorded = 1;
   BreakKeystroke = 1;
 }
 
-void SleepFor(Millis Ms) {
-  timespec Time{static_cast<time_t>(Ms / 1000), static_cast<long>(Ms % 1000) * 1000000L};
-  nanosleep(&Time, nullptr);
-}
-
 // Waits up to Ms for the display, acting on an event that ends the program.
-void WaitForDisplay(Millis Ms) {
-  const DisplayAdapter *Display = ActiveDisplay();
-  if (!Display) {
-    SleepFor(Ms);
-    return;
-  }
-  switch (Display->Wait(static_cast<int>(Ms))) {
+void WaitForDisplay(const DisplayAdapter &Display, Millis Ms) {
+  switch (Display.Wait(static_cast<int>(Ms))) {
   case DisplayEvent::None:
     return;
   case DisplayEvent::CloseRequested:
@@ -74,19 +65,32 @@ void ConsoleWrite(const char *Text) {
     TerminalWrite(Text, Length);
     return;
   }
-  while (write(STDERR_FILENO, Text, Length) < 0 && errno == EINTR) {
+  while (write(MessageFd, Text, Length) < 0 && errno == EINTR) {
   }
+}
+
+void QuietStandardError() {
+  if (MessageFd != STDERR_FILENO)
+    return;
+  const int Saved = fcntl(STDERR_FILENO, F_DUPFD_CLOEXEC, STDERR_FILENO + 1);
+  const int Nowhere = open("/dev/null", O_WRONLY | O_CLOEXEC);
+  if (Saved >= 0 && Nowhere >= 0 && dup2(Nowhere, STDERR_FILENO) == STDERR_FILENO)
+    MessageFd = Saved;
+  else if (Saved >= 0)
+    close(Saved);
+  if (Nowhere >= 0)
+    close(Nowhere);
 }
 
 // The pause is measured from the moment the picture is out. The clock counts whole
 // milliseconds, and one reading both starts the pause and sizes the first wait, so a display
 // whose wait runs its full time ends the pause in that one wait, neither early nor late.
 void Delay(uint16_t Ms) {
-  if (const DisplayAdapter *Display = ActiveDisplay())
-    Display->Present();
+  const DisplayAdapter &Display = *ActiveDisplay();
+  Display.Present();
   Millis Now = ClockNow();
   for (const Millis Deadline = Now + Ms; Now < Deadline; Now = ClockNow())
-    WaitForDisplay(Deadline - Now);
+    WaitForDisplay(Display, Deadline - Now);
 }
 
 bool KeyPressed() {

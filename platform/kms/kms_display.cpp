@@ -3,7 +3,6 @@
 #include "platform/console/controlling_terminal.h"
 #include "platform/console/deadline_wait.h"
 #include "platform/graph/framebuffer.h"
-#include "platform/graph/graph.h"
 #include "platform/kms/drm_output.h"
 #include "platform/kms/virtual_terminal.h"
 
@@ -164,8 +163,6 @@ void Resume() {
 
 const DisplayAdapter KmsDisplay = {
     .Name = "console",
-    .Driver = VGA,
-    .Mode = VGAHi,
     .Width = 640,
     .Height = 480,
     .Open = Open,

@@ -12,9 +12,10 @@ trap 'for pid in "${PIDS[@]}"; do kill "$pid" 2>/dev/null || true; done; rm -rf 
 
 source "$(dirname "${BASH_SOURCE[0]}")/waiting.sh"
 
-# Starts the X server on a display it picks itself, and makes that display DISPLAY.
+# Starts the X server on a display it picks itself, of X_SCREEN pixels (1280x1024 when unset),
+# and makes that display DISPLAY.
 start_x_server() {
-  Xvfb -displayfd 5 -screen 0 1280x1024x24 -nolisten tcp 5>"$STATE/display" 2>/dev/null &
+  Xvfb -displayfd 5 -screen 0 "${X_SCREEN:-1280x1024}x24" -nolisten tcp 5>"$STATE/display" 2>/dev/null &
   PIDS+=($!)
   within 10 "the X server" test -s "$STATE/display"
   export DISPLAY=":$(cat "$STATE/display")"

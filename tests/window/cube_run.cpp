@@ -1,8 +1,13 @@
 #include "tests/window/cube_run.h"
 
+#include <algorithm>
 #include <csignal>
 #include <cstdlib>
 #include <fcntl.h>
+#include <fstream>
+#include <poll.h>
+#include <sstream>
+#include <sys/resource.h>
 #include <sys/wait.h>
 #include <thread>
 #include <unistd.h>
@@ -18,7 +23,7 @@ bool OpenPseudoterminal(CubeRun &Run) {
   return Run.TerminalSlave >= 0 && tcgetattr(Run.TerminalSlave, &Run.TerminalModes) == 0;
 }
 
-[[noreturn]] void RunCube(const CubeRun &Run, const std::string &Display, int ErrorEnd) {
+[[noreturn]] void RunCube(const CubeRun &Run, const CubeStart &How, int ErrorEnd) {
   setsid();
   // Opened by the session leader, the terminal becomes its controlling terminal.
   const int Terminal =
@@ -26,10 +31,27 @@ bool OpenPseudoterminal(CubeRun &Run) {
   dup2(Terminal, STDIN_FILENO);
   dup2(Terminal, STDOUT_FILENO);
   dup2(ErrorEnd, STDERR_FILENO);
-  setenv("DISPLAY", Display.c_str(), 1);
-  unsetenv("WAYLAND_DISPLAY");
+  for (const auto &[Name, Value] : {std::pair{"DISPLAY", &How.Display},
+                                    {"WAYLAND_DISPLAY", &How.WaylandDisplay},
+                                    {"XDG_RUNTIME_DIR", &How.RuntimeDirectory},
+                                    {"LD_PRELOAD", &How.Preload}})
+    if (Value->empty())
+      unsetenv(Name);
+    else
+      setenv(Name, Value->c_str(), 1);
   unsetenv("WAYLAND_SOCKET");
   unsetenv("SDL_VIDEODRIVER");
+  unsetenv("DBUS_SESSION_BUS_ADDRESS");
+  for (const std::string &Setting : How.Environment)
+    putenv(const_cast<char *>(Setting.c_str()));
+  if (How.AddressSpaceKb > 0) {
+    const rlimit Limit{static_cast<rlim_t>(How.AddressSpaceKb) * 1024,
+                       static_cast<rlim_t>(How.AddressSpaceKb) * 1024};
+    setrlimit(RLIMIT_AS, &Limit);
+  }
+  if (How.StandardClosed)
+    for (const int Fd : {STDIN_FILENO, STDOUT_FILENO, STDERR_FILENO})
+      close(Fd);
   execl(CUBE_PROGRAM, "cube", nullptr);
   _exit(127);
 }
@@ -37,14 +59,18 @@ bool OpenPseudoterminal(CubeRun &Run) {
 } // namespace
 
 CubeRun StartCube(const std::string &Display, bool WithTerminal) {
+  return StartCube(CubeStart{.Display = Display, .WithTerminal = WithTerminal});
+}
+
+CubeRun StartCube(const CubeStart &How) {
   CubeRun Run;
   int Error[2];
-  if ((WithTerminal && !OpenPseudoterminal(Run)) || pipe2(Error, O_CLOEXEC) != 0)
+  if ((How.WithTerminal && !OpenPseudoterminal(Run)) || pipe2(Error, O_CLOEXEC) != 0)
     return Run;
   Run.Started = Clock::now();
   Run.Pid = fork();
   if (Run.Pid == 0)
-    RunCube(Run, Display, Error[1]);
+    RunCube(Run, How, Error[1]);
   close(Error[1]);
   Run.ErrorOutput = Error[0];
   return Run;
@@ -62,6 +88,21 @@ std::optional<int> WaitForExit(CubeRun &Run, Clock::time_point Deadline) {
       return std::nullopt;
     std::this_thread::sleep_for(5ms);
   }
+}
+
+std::chrono::milliseconds ProcessorTime(const CubeRun &Run) {
+  std::ifstream Stat("/proc/" + std::to_string(Run.Pid) + "/stat");
+  std::string Line;
+  std::getline(Stat, Line);
+  // From the third field on, after the command's name in parentheses; utime and stime are the
+  // 14th and 15th fields, in clock ticks.
+  std::istringstream Fields(Line.substr(Line.rfind(')') + 2));
+  std::string Skipped;
+  for (int Field = 3; Field < 14; ++Field)
+    Fields >> Skipped;
+  long long User = 0, System = 0;
+  Fields >> User >> System;
+  return std::chrono::milliseconds((User + System) * 1000 / sysconf(_SC_CLK_TCK));
 }
 
 std::string ErrorText(CubeRun &Run) {
@@ -82,4 +123,25 @@ void StopCube(CubeRun &Run) {
     if (Fd >= 0)
       close(Fd);
   Run = {};
+}
+
+bool TerminalShows(const CubeRun &Run, const std::string &Text, Clock::time_point Deadline) {
+  std::string Shown;
+  for (Clock::time_point Now = Clock::now(); Now < Deadline; Now = Clock::now()) {
+    pollfd Watch{Run.TerminalMaster, POLLIN, 0};
+    const auto Left = std::chrono::ceil<std::chrono::milliseconds>(Deadline - Now);
+    char Buffer[256];
+    ssize_t Length;
+    if (poll(&Watch, 1, static_cast<int>(Left.count())) > 0 &&
+        (Length = read(Run.TerminalMaster, Buffer, sizeof Buffer)) > 0)
+      Shown.append(Buffer, static_cast<size_t>(Length));
+    if (Shown.find(Text) != std::string::npos)
+      return true;
+  }
+  return false;
+}
+
+bool SameModes(const termios &A, const termios &B) {
+  return A.c_iflag == B.c_iflag && A.c_oflag == B.c_oflag && A.c_cflag == B.c_cflag &&
+         A.c_lflag == B.c_lflag && std::equal(A.c_cc, A.c_cc + NCCS, B.c_cc);
 }

@@ -31,28 +31,6 @@ std::string WaitForPicture(Display *X, Window Shown, const Image &Want,
   }
 }
 
-// Reads what the program writes on its terminal until Text has come or Deadline passes.
-bool TerminalShows(const CubeRun &Run, const std::string &Text, Clock::time_point Deadline) {
-  std::string Shown;
-  for (Clock::time_point Now = Clock::now(); Now < Deadline; Now = Clock::now()) {
-    pollfd Watch{Run.TerminalMaster, POLLIN, 0};
-    const auto Left = std::chrono::ceil<std::chrono::milliseconds>(Deadline - Now);
-    char Buffer[256];
-    ssize_t Length;
-    if (poll(&Watch, 1, static_cast<int>(Left.count())) > 0 &&
-        (Length = read(Run.TerminalMaster, Buffer, sizeof Buffer)) > 0)
-      Shown.append(Buffer, static_cast<size_t>(Length));
-    if (Shown.find(Text) != std::string::npos)
-      return true;
-  }
-  return false;
-}
-
-bool SameModes(const termios &A, const termios &B) {
-  return A.c_iflag == B.c_iflag && A.c_oflag == B.c_oflag && A.c_cflag == B.c_cflag &&
-         A.c_lflag == B.c_lflag && std::equal(A.c_cc, A.c_cc + NCCS, B.c_cc);
-}
-
 class CubeWindow : public testing::Test {
 protected:
   XServer Server;
@@ -96,12 +74,42 @@ TEST_F(CubeWindow, ShowsThePictureAgainAfterItIsUnmappedAndMapped) {
   EXPECT_EQ(WaitForPicture(X, Shown, Want, Clock::now() + 1s), "");
 }
 
-TEST_F(CubeWindow, ResizedShowsThePictureAtTheLargestWholeScaleCentred) {
+// Resized, the window shows the picture at the largest whole scale that fits both its width and
+// its height, centred: the smaller of the two scales they allow.
+struct ResizeCase {
+  const char *Name;
+  int Width, Height, Scale;
+};
+
+void PrintTo(const ResizeCase &Case, std::ostream *Out) {
+  *Out << Case.Width << "x" << Case.Height;
+}
+
+class CubeWindowResized : public CubeWindow, public testing::WithParamInterface<ResizeCase> {
+protected:
+  void SetUp() override { StartServer("2000x1600"); } // room for three times 640 x 480
+};
+
+TEST_P(CubeWindowResized, ShowsThePictureAtTheLargestWholeScaleCentred) {
+  const ResizeCase &Case = GetParam();
   const Window Shown = StartCubeWindow();
   ASSERT_NE(Shown, 0u);
-  Resize(X, Shown, 700, 500);
-  EXPECT_EQ(WaitForPicture(X, Shown, FrameOne(1, 700, 500), Clock::now() + 1s), "");
+  Resize(X, Shown, Case.Width, Case.Height);
+  EXPECT_EQ(
+      WaitForPicture(X, Shown, FrameOne(Case.Scale, Case.Width, Case.Height), Clock::now() + 2s),
+      "");
 }
+
+INSTANTIATE_TEST_SUITE_P(Sizes, CubeWindowResized,
+                         testing::Values(ResizeCase{"OneEachWay", 700, 500, 1},
+                                         ResizeCase{"WideEnoughForTwo", 1400, 500, 1},
+                                         ResizeCase{"HighEnoughForTwo", 700, 1000, 1},
+                                         ResizeCase{"WideEnoughForThree", 1990, 1100, 2},
+                                         ResizeCase{"HighEnoughForThree", 1300, 1500, 2},
+                                         ResizeCase{"ThreeWithOddMargins", 1931, 1443, 3}),
+                         [](const testing::TestParamInfo<ResizeCase> &Info) {
+                           return std::string(Info.param.Name);
+                         });
 
 TEST_F(CubeWindow, AKeyEarlyInThePauseEndsTheRunWhenThePauseEnds) {
   const Window Shown = StartCubeWindow();
@@ -117,7 +125,9 @@ TEST_F(CubeWindow, AKeyEarlyInThePauseEndsTheRunWhenThePauseEnds) {
 TEST_F(CubeWindow, ModifierKeysOnTheirOwnAreNoKeystroke) {
   const Window Shown = StartCubeWindow();
   ASSERT_NE(Shown, 0u);
-  for (const KeySym Modifier : {XK_Shift_L, XK_Control_L, XK_Alt_L, XK_Super_L, XK_Shift_R})
+  for (const KeySym Modifier :
+       {XK_Shift_L, XK_Control_L, XK_Alt_L, XK_Super_L, XK_Shift_R, XK_Control_R, XK_Alt_R,
+        XK_Super_R, XK_ISO_Level3_Shift, XK_Mode_switch})
     PressKeys(X, Shown, {Modifier});
   EXPECT_FALSE(WaitForExit(Run, Run.Started + 11s)) << "a modifier ended the first pause's run";
   PressKeys(X, Shown, {XK_space});
@@ -125,6 +135,25 @@ TEST_F(CubeWindow, ModifierKeysOnTheirOwnAreNoKeystroke) {
   ASSERT_TRUE(Code) << "still running after the second pause";
   EXPECT_EQ(*Code, 0);
   EXPECT_GE(Run.Ended - Run.Started, 20s);
+}
+
+// The pause sleeps, also with a key waiting: it takes the processor for a small part of its time
+// only, however busy the machine.
+TEST_F(CubeWindow, ThePauseSleepsWithAKeyWaiting) {
+  const Window Shown = StartCubeWindow();
+  ASSERT_NE(Shown, 0u);
+  ASSERT_EQ(WaitForPicture(X, Shown, FrameOne(2, 1280, 960), Clock::now() + 2s), "");
+  PressKeys(X, Shown, {XK_a});
+  const std::chrono::milliseconds Before = ProcessorTime(Run);
+  const Clock::time_point From = Clock::now();
+  std::this_thread::sleep_until(Run.Started + 9s);
+  const std::chrono::milliseconds Used = ProcessorTime(Run) - Before;
+  const auto Span = std::chrono::duration_cast<std::chrono::milliseconds>(Clock::now() - From);
+  EXPECT_LT(Used * 4, Span) << "the pause used " << Used.count() << " ms of processor time in "
+                            << Span.count() << " ms";
+  const std::optional<int> Code = WaitForExit(Run, Run.Started + 13s);
+  ASSERT_TRUE(Code) << "still running three seconds after the pause";
+  EXPECT_EQ(*Code, 0);
 }
 
 TEST_F(CubeWindow, TheCloseRequestEndsTheRunAtOnce) {
@@ -138,8 +167,9 @@ TEST_F(CubeWindow, TheCloseRequestEndsTheRunAtOnce) {
   EXPECT_EQ(ErrorText(Run), "");
 }
 
-// Ctrl+Pause in the window and SIGINT are the same Ctrl-Break: recorded, acted on at exit.
-enum class Break { CtrlPause, Interrupt };
+// Ctrl+Pause in the window, with either Ctrl, and SIGINT are the same Ctrl-Break: recorded,
+// acted on at exit.
+enum class Break { CtrlPause, RightCtrlPause, Interrupt };
 
 class CubeWindowBreak : public CubeWindow, public testing::WithParamInterface<Break> {};
 
@@ -148,6 +178,8 @@ TEST_P(CubeWindowBreak, EndsTheRunAfterThePauseWithCaretCAndCode255) {
   ASSERT_NE(Shown, 0u);
   if (GetParam() == Break::CtrlPause)
     PressKeys(X, Shown, {XK_Control_L, XK_Pause});
+  else if (GetParam() == Break::RightCtrlPause)
+    PressKeys(X, Shown, {XK_Control_R, XK_Pause});
   else
     kill(Run.Pid, SIGINT);
   const std::optional<int> Code = WaitForExit(Run, Run.Started + 13s);
@@ -157,9 +189,12 @@ TEST_P(CubeWindowBreak, EndsTheRunAfterThePauseWithCaretCAndCode255) {
   EXPECT_EQ(ErrorText(Run), "^C\n");
 }
 
-INSTANTIATE_TEST_SUITE_P(Both, CubeWindowBreak, testing::Values(Break::CtrlPause, Break::Interrupt),
+INSTANTIATE_TEST_SUITE_P(Both, CubeWindowBreak,
+                         testing::Values(Break::CtrlPause, Break::RightCtrlPause, Break::Interrupt),
                          [](const testing::TestParamInfo<Break> &Info) {
-                           return Info.param == Break::CtrlPause ? "CtrlPause" : "Sigint";
+                           return Info.param == Break::CtrlPause        ? "CtrlPause"
+                                  : Info.param == Break::RightCtrlPause ? "RightCtrlPause"
+                                                                        : "Sigint";
                          });
 
 TEST_F(CubeWindow, AKeyInItsTerminalCountsAndStaysForTheShell) {
@@ -206,7 +241,7 @@ TEST(CubeWithoutDisplay, AGoneServerAndNoTerminalGiveTheKernelsMessageAndCode1) 
   const std::optional<int> Code = WaitForExit(Run, Run.Started + 5s);
   ASSERT_TRUE(Code);
   EXPECT_EQ(*Code, 1);
-  EXPECT_EQ(ErrorText(Run), "BGI Error: Graphics not initialized (use InitGraph)\n");
+  EXPECT_EQ(ErrorText(Run), "Graphics Error: Graphics not initialized (use InitGraph)\n");
   StopCube(Run);
 }
 
@@ -273,6 +308,38 @@ TEST_F(CubeWindowFullScreen, AltEnterSwitchesToTheWholeScreenAndBackAndTheRunGoe
   PressKeys(X, Shown, {XK_space});
   const std::optional<int> Code = WaitForExit(Run, Run.Started + 23s);
   ASSERT_TRUE(Code) << "still running after the second pause";
+  EXPECT_EQ(*Code, 0);
+}
+
+// Held down, Alt+Enter repeats: it switches to the whole screen once and stays there while it is
+// held, and its repeats are no keystroke either. The Enter of the keypad does it as well.
+TEST_F(CubeWindowFullScreen, AHeldAltEnterSwitchesOnceAndIsNoKeystroke) {
+  const Window Shown = StartCubeWindow();
+  ASSERT_NE(Shown, 0u);
+  ASSERT_TRUE(StartWindowManager(Server, X, Shown, Clock::now() + 5s))
+      << "Openbox did not take the window over";
+  ASSERT_EQ(WaitForPicture(X, Shown, FrameOne(1, 640, 480), Clock::now() + 2s), "");
+  HoldKeys(X, Shown, {XK_Alt_L, XK_KP_Enter});
+  // Held until a second after the window filled the screen: Return repeats meanwhile.
+  bool Full = false, Back = false;
+  for (Clock::time_point Now = Clock::now(), Until = Now + 3s; Now < Until; Now = Clock::now()) {
+    XWindowAttributes Attributes;
+    XGetWindowAttributes(X, Shown, &Attributes);
+    const bool FullNow = Attributes.width == 1300 && Attributes.height == 1000;
+    Back = Back || (Full && !FullNow);
+    if (FullNow && !Full)
+      Until = Now + 1s;
+    Full = Full || FullNow;
+    std::this_thread::sleep_for(5ms);
+  }
+  LetKeysGo(X, {XK_Alt_L, XK_KP_Enter});
+  EXPECT_TRUE(Full) << "the held Alt+Enter did not switch to the whole screen";
+  EXPECT_FALSE(Back) << "the window switched back while Alt+Enter was held";
+  EXPECT_EQ(WaitForPicture(X, Shown, FrameOne(2, 1300, 1000), Clock::now() + 2s), "");
+  EXPECT_FALSE(WaitForExit(Run, Run.Started + 11s)) << "the held Alt+Enter ended the first pause";
+  RequestClose(X, Shown);
+  const std::optional<int> Code = WaitForExit(Run, Clock::now() + 1s);
+  ASSERT_TRUE(Code) << "still running a second after the close request";
   EXPECT_EQ(*Code, 0);
 }
 
