@@ -21,7 +21,7 @@ constexpr int SwitchSignal = SIGURG;
 int SwitchPipe[2] = {-1, -1}; // written by the switch signal's handler, read by Wait
 struct sigaction SavedSwitchHandler;
 volatile sig_atomic_t SwitchAsked; // a switch signal came that Wait has not acted on yet
-volatile sig_atomic_t Taken;       // the terminal is the program's: graphics mode, raw input
+volatile sig_atomic_t Taken;       // the terminal is the program's: its switches, raw input
 volatile sig_atomic_t Shown;       // the picture is on the display
 
 void OnSwitch(int) {
@@ -46,7 +46,7 @@ void Hide() {
   }
 }
 
-// The terminal in raw mode and graphics mode with switching under control, and the picture on
+// The terminal in raw mode with its switches under the program's control, and the picture on
 // the display when the terminal is the console shown.
 bool Take() {
   if (!EnableRawMode())
