@@ -107,12 +107,14 @@ TEST(KittyTerminalTest, SwitchesAtTheExactSizesOfEachScale) {
     int Scale;         // 0: braille
     std::string Corner;
   } Steps[] = {
-      {80, 30, 1, "\x1b[H"},       // 640 x 480: just the screen
-      {79, 30, 0, ""},             // 632 x 480
-      {80, 29, 0, ""},             // 640 x 464
-      {159, 60, 1, "\x1b[16;40H"}, // 1272 x 960: margin 316, 240
-      {160, 60, 2, "\x1b[H"},      // 1280 x 960: twice the screen
-      {160, 59, 1, "\x1b[15;41H"}, // 1280 x 944: margin 320, 232
+      {80, 30, 1, "\x1b[H"},        // 640 x 480: just the screen
+      {79, 30, 0, ""},              // 632 x 480
+      {80, 29, 0, ""},              // 640 x 464
+      {159, 60, 1, "\x1b[16;40H"},  // 1272 x 960: margin 316, 240
+      {160, 60, 2, "\x1b[H"},       // 1280 x 960: twice the screen
+      {160, 59, 1, "\x1b[15;41H"},  // 1280 x 944: margin 320, 232
+      {320, 120, 4, "\x1b[H"},      // 2560 x 1920: four times the screen
+      {400, 150, 4, "\x1b[16;41H"}, // 3200 x 2400: never more than four, margin 320, 240
       {80, 30, 1, "\x1b[H"},
   };
   Session S(Pixels(80, 30, 640, 480), "", {"TERM=xterm-kitty"});

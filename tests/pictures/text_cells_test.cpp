@@ -78,6 +78,20 @@ TEST(TextCellsTest, DirectColourSendsThePalettesValues) {
                             "\x1b[38;2;0;170;0m\xe2\xa1\x80\x1b[38;2;85;255;85m\xe2\xa0\x90");
 }
 
+// A cell takes the colour of its first lit dot, in reading order, whichever pixel came first:
+// a 4 x 8 screen in one cell, each dot 2 x 2 pixels. Pixel (2, 0) lights dot 0x08 in light
+// green, then pixel (1, 1) the first dot, 0x01, in green: U+2809 in SGR 32.
+TEST(TextCellsTest, ACellTakesTheColourOfItsFirstDot) {
+  TextCanvas Canvas;
+  Canvas.AppendGlyph = AppendBraille;
+  LayOutText(Canvas, {.Columns = 1, .Rows = 1, .Width = 4, .Height = 8});
+  Framebuffer Screen = Blank(4, 8);
+  Screen.At(2, 0) = 10;
+  Screen.At(1, 1) = 2;
+  WriteText(Canvas, Screen);
+  EXPECT_EQ(Canvas.Out, Repaint + "\x1b[1;1H\x1b[32m\xe2\xa0\x89");
+}
+
 // Laid out again, the whole picture is sent anew on a black screen.
 TEST(TextCellsTest, LayingOutAgainRepaints) {
   TextCanvas Canvas;

@@ -55,6 +55,7 @@ const ReplyCase Cases[] = {
     {"no class", "\x1b[?;4c", false, false, false, 0, 0, 6},
     {"other final byte", "\x1b[?62;4x", false, false, false, 0, 0, 8},
     {"size with two parameters", "\x1b[4;480t", false, false, false, 0, 0, 8},
+    {"size with four parameters", "\x1b[4;480;640;1t", false, false, false, 0, 0, 14},
     {"other window report", "\x1b[8;24;80t", false, false, false, 0, 0, 10},
     {"space inside", "\x1b[?62; 4c", false, false, false, 0, 0, 9},
     // The largest sixel image: reported, refused, malformed.
@@ -110,6 +111,9 @@ TEST(TerminalReplyTest, SortsReportsFromKeystrokes) {
   EXPECT_EQ(Geometry.SixelWidth, 1000);
   EXPECT_EQ(Geometry.SixelHeight, 800);
   EXPECT_TRUE(ParseTerminalReply("\x1b[?2;3S").SixelGeometryAnswered);
+  const TerminalReply Refused = ParseTerminalReply("\x1b[?2;3;1000;800S"); // sizes, not told
+  EXPECT_TRUE(Refused.SixelGeometryAnswered);
+  EXPECT_EQ(Refused.SixelWidth, 0);
 }
 
 // Typed bytes without an Escape, put around a real answer at random places, are all keys.

@@ -120,6 +120,13 @@ TEST(SixelTerminalTest, AsksThePixelSizeWhenTheKernelHasNone) {
   S.Type("\x1b[4;600;900t" + SixelAnswer);
   ASSERT_TRUE(S.ReadImages(2, 2)) << "no sixel images: the blank screen, then frame 1";
   ExpectFrameOne(S.Output, 0, Centred(900, 600));
+  // Resized, the kernel still without pixels: asked again, and the new size too narrow.
+  const size_t From = S.Output.size();
+  S.Resize(Pixels(100, 40, 0, 0));
+  ASSERT_TRUE(S.ReadUntil("\x1b[14t", 2, From)) << "the pixel size not asked after the resize";
+  S.Type("\x1b[4;600;600t" + SixelAnswer);
+  ASSERT_TRUE(S.ReadUntil(Braille, 2, From)) << "no braille on 600 pixels";
+  EXPECT_NE(S.Output.find("\x1b[?80l", From), std::string::npos);
   S.Type("q");
   EXPECT_EQ(S.Ending(15), "exit=0 key=[q]");
 }

@@ -36,6 +36,7 @@ const AnswerCase Cases[] = {
     {"CutAt25msAByte", ByteByByte("\x1b[?64;1;2;4;6;9;15;18;21;22c", 25), true},
     {"TenAndAHalfSecondsLate", {{10500, "\x1b[?62;4c"}}, true},
     {"KittyOver300msLink", {{300, "\x1b_Gi=31;OK\x1b\\\x1b[?62;c"}}, true},
+    {"TwiceOver300msLink", {{300, "\x1b[?62;4c"}, {200, "\x1b[?62;4c"}}, true},
     {"AttributesTwice", {{0, "\x1b[?62;4c"}, {0, "\x1b[?62;4c"}}, true},
     {"KittysOkAfterTheAttributes", {{0, "\x1b[?62;4c"}, {0, "\x1b_Gi=31;OK\x1b\\"}}, true},
     {"EightBitIntroducer", {{0, "\x9b?62;4c"}}, true},

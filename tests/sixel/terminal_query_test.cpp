@@ -91,19 +91,26 @@ TEST(TerminalQueryTest, TheWaitEndsAtTheAnswer) {
 }
 
 // Reading stops at the end of the answers: a key typed before them is read with them, the keys
-// typed after them stay queued.
+// typed after them stay queued (of more bytes than an answer has, the first is read as a key).
 TEST(TerminalQueryTest, LeavesWhatWasTypedAfterTheAnswerQueued) {
-  Pty P;
-  P.Answer("a\x1b[?1;2cbc");
-  TerminalAnswers A;
-  AskTerminal(A, P.Program, {});
-  AwaitAnswers(A, P.Program, QueryTimeoutMs);
-  EXPECT_EQ(P.Questions(), "\x1b[c");
-  EXPECT_EQ(A.Awaited, 0);
-  EXPECT_FALSE(A.Sixel);
-  EXPECT_EQ(A.Keystrokes, 1);
-  ReadAnswers(A, P.Program);
-  EXPECT_EQ(P.Left(), "bc");
+  const struct {
+    std::string After;
+    int Keystrokes;
+    std::string Left;
+  } Cases[] = {{"bc", 1, "bc"}, {"bcdef", 2, "cdef"}};
+  for (const auto &C : Cases) {
+    Pty P;
+    P.Answer("a\x1b[?1;2c" + C.After);
+    TerminalAnswers A;
+    AskTerminal(A, P.Program, {});
+    AwaitAnswers(A, P.Program, QueryTimeoutMs);
+    EXPECT_EQ(P.Questions(), "\x1b[c");
+    EXPECT_EQ(A.Awaited, 0);
+    EXPECT_FALSE(A.Sixel);
+    ReadAnswers(A, P.Program);
+    EXPECT_EQ(A.Keystrokes, C.Keystrokes) << C.After;
+    EXPECT_EQ(P.Left(), C.Left) << C.After;
+  }
 }
 
 // Answers later than the wait, sent twice, out of order, cut, 8-bit or a VT52's are all taken
@@ -162,6 +169,40 @@ TEST(TerminalQueryTest, EscapeKeyBeforeALateAnswerIsAKey) {
   AwaitAnswers(A, P.Program, QueryTimeoutMs);
   EXPECT_EQ(A.Keystrokes, 1);
   EXPECT_TRUE(A.Sixel);
+}
+
+// An Escape key with nothing after it, while an answer is still awaited, is a key once the gap
+// an answer's bytes may leave has passed.
+TEST(TerminalQueryTest, EscapeKeyThatNothingFollowsIsAKeyAfterTheGap) {
+  Pty P;
+  TerminalAnswers A;
+  AskTerminal(A, P.Program, {});
+  P.Questions();
+  P.Answer("\x1b");
+  AwaitAnswers(A, P.Program, 50);
+  EXPECT_EQ(A.Keystrokes, 0) << "undecided";
+  A.LastByteAt -= AnswerGapMs; // its byte came that long ago
+  ReadAnswers(A, P.Program);
+  EXPECT_EQ(A.Keystrokes, 1);
+}
+
+// An answer sent twice, the second cut in two: the wait takes it to its end, so that none of it
+// is left for the shell.
+TEST(TerminalQueryTest, TheWaitTakesAnAnswerBegunToItsEnd) {
+  Pty P;
+  std::thread Terminal([&] {
+    P.Questions();
+    P.Answer("\x1b[?62;4c\x1b[?62;");
+    std::this_thread::sleep_for(30ms);
+    P.Answer("4c");
+  });
+  TerminalAnswers A;
+  AskTerminal(A, P.Program, {});
+  AwaitAnswers(A, P.Program, 2000);
+  Terminal.join();
+  EXPECT_TRUE(A.Sixel);
+  EXPECT_EQ(A.Keystrokes, 0);
+  EXPECT_EQ(P.Left(), "");
 }
 
 // A terminal that never answers: after the patience the input queue is the keys' alone.

@@ -6,7 +6,9 @@
 #include <chrono>
 #include <csignal>
 #include <cstdlib>
+#include <poll.h>
 #include <pty.h>
+#include <string>
 #include <sys/ioctl.h>
 #include <sys/wait.h>
 #include <termios.h>
@@ -93,6 +95,29 @@ TEST_P(StalledTerminal, AnEndingSignalEndsTheRunWithinASecond) {
   termios After;
   ASSERT_EQ(tcgetattr(Terminal, &After), 0);
   EXPECT_TRUE(SameModes(Before, After)) << "the terminal's modes were not given back";
+}
+
+// A terminal that stalls only for a moment, as a slow link does, still gets its screen back:
+// the way back waits a little for room.
+TEST_P(StalledTerminal, ATerminalThatCatchesUpGetsItsScreenBack) {
+  FillTerminal();
+  ASSERT_GE(Pending(Terminal), 4095) << "the terminal's input buffer did not fill";
+  kill(Cube, GetParam());
+  std::this_thread::sleep_for(10ms); // the terminal catches up a moment after the signal
+  std::string Output;
+  char Bytes[65536];
+  for (pollfd Watch{Terminal, POLLIN, 0}; poll(&Watch, 1, 5000) > 0;) {
+    const ssize_t Read = read(Terminal, Bytes, sizeof Bytes);
+    if (Read <= 0)
+      break; // cube has gone
+    Output.append(Bytes, static_cast<size_t>(Read));
+  }
+  int Status = 0;
+  ASSERT_EQ(waitpid(Cube, &Status, 0), Cube);
+  Cube = -1;
+  ASSERT_TRUE(WIFSIGNALED(Status));
+  EXPECT_NE(Output.find("\x1b[?25h\x1b[?1049l"), std::string::npos)
+      << "the cursor and the main screen not given back";
 }
 
 INSTANTIATE_TEST_SUITE_P(Signals, StalledTerminal, testing::Values(SIGTERM, SIGHUP),

@@ -287,6 +287,12 @@ const Gestures = [
       await advance(browser, 1200);
       await touch(browser, 'touchEnd', []);
     } },
+  { name: 'slow tap', does: 'keystroke', // lifted before the second is up
+    async act(browser) {
+      await touch(browser, 'touchStart', [At]);
+      await advance(browser, 700);
+      await touch(browser, 'touchEnd', []);
+    } },
   { name: 'swipe', does: 'nothing',
     async act(browser) {
       await touch(browser, 'touchStart', [At]);
