@@ -102,11 +102,13 @@ picture_sixel() {
   stop_all
 }
 
-# Any other terminal: tmux in xterm, showing the graphics screen in braille characters.
+# Any other terminal: tmux in xterm, in a UTF-8 locale, showing the graphics screen in braille
+# characters.
 picture_braille() {
   start_xterm tmux -u8 -geometry 120x45 \
     -fn -misc-fixed-medium-r-semicondensed--13-120-75-75-c-60-iso10646-1 \
-    -e tmux -u -S "$STATE/tmux" -f /dev/null new-session env -u DISPLAY "$CUBE" \; set status off
+    -e env LC_ALL=C.UTF-8 tmux -u -S "$STATE/tmux" -f /dev/null new-session env -u DISPLAY "$CUBE" \; \
+    set status off
   keep_picture braille
   stop_all
 }
@@ -136,7 +138,8 @@ picture_ascii() {
 # The web page in headless Chromium, served from a local port, in an 800 x 600 window: frame 1
 # on the canvas, centred on black. Virtual time runs the page into its first pause.
 picture_page() {
-  python3 -m http.server --bind 127.0.0.1 --directory "$PAGE" 0 >"$STATE/server.log" 2>&1 &
+  # Unbuffered, so that the line with the port is in the log at once.
+  python3 -u -m http.server --bind 127.0.0.1 --directory "$PAGE" 0 >"$STATE/server.log" 2>&1 &
   PIDS+=($!)
   within 10 "the page's server" grep -q 'port [0-9]' "$STATE/server.log"
   local port

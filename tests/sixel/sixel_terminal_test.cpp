@@ -152,8 +152,7 @@ TEST(TerminalHangUpTest, EndsTheRunWithCodeOne) {
   winsize Size = Pixels(80, 24, 0, 0);
   const pid_t Cube = forkpty(&Terminal, nullptr, nullptr, &Size);
   if (Cube == 0) {
-    unsetenv("DISPLAY");
-    unsetenv("WAYLAND_DISPLAY");
+    SetTerminalEnvironment(); // braille, which the test waits for
     signal(SIGHUP, SIG_IGN);
     execl(CUBE_PROGRAM, CUBE_PROGRAM, static_cast<char *>(nullptr));
     _exit(127);
