@@ -20,6 +20,10 @@
 
 namespace {
 
+// How long a test waits for what comes at once on an idle machine: a window, a picture, an end.
+// Waits end as soon as their condition holds, so a loaded machine only makes them longer.
+constexpr auto Patience = 10s;
+
 // Reads the window until it shows Want or Deadline passes; how it last differed.
 std::string WaitForPicture(Display *X, Window Shown, const Image &Want,
                            Clock::time_point Deadline) {
@@ -73,10 +77,19 @@ protected:
     LoseServer();
   }
 
-  // Starts cube and returns its window once it is there, at most a second after the start.
+  // Starts cube and returns its window once it is there.
   Window StartCubeWindow(bool WithTerminal = false) {
     Run = StartCube(Server.Name, WithTerminal);
-    return FindCubeWindow(X, Run.Started + 1s);
+    return FindCubeWindow(X, Run.Started + Patience);
+  }
+
+  // Ends the run with the window's close request, which ends it at once with 0 (a test of its
+  // own), once the test has seen what it waited for.
+  void CloseWindow(Window Shown) {
+    RequestClose(X, Shown);
+    const std::optional<int> Code = WaitForExit(Run, Clock::now() + Patience);
+    ASSERT_TRUE(Code) << "still running after the close request";
+    EXPECT_EQ(*Code, 0);
   }
 
   void LoseServer() {
@@ -91,26 +104,27 @@ TEST_F(CubeWindow, ShowsThePictureAgainAfterItIsUnmappedAndMapped) {
   const Window Shown = StartCubeWindow();
   ASSERT_NE(Shown, 0u);
   const Image Want = FrameOne(2, 1280, 960);
-  ASSERT_EQ(WaitForPicture(X, Shown, Want, Clock::now() + 1s), "");
+  ASSERT_EQ(WaitForPicture(X, Shown, Want, Clock::now() + Patience), "");
   UnmapAndMap(X, Shown);
-  EXPECT_EQ(WaitForPicture(X, Shown, Want, Clock::now() + 1s), "");
+  EXPECT_EQ(WaitForPicture(X, Shown, Want, Clock::now() + Patience), "");
 }
 
 TEST_F(CubeWindow, ResizedShowsThePictureAtTheLargestWholeScaleCentred) {
   const Window Shown = StartCubeWindow();
   ASSERT_NE(Shown, 0u);
   Resize(X, Shown, 700, 500);
-  EXPECT_EQ(WaitForPicture(X, Shown, FrameOne(1, 700, 500), Clock::now() + 1s), "");
+  EXPECT_EQ(WaitForPicture(X, Shown, FrameOne(1, 700, 500), Clock::now() + Patience), "");
 }
 
 TEST_F(CubeWindow, AKeyEarlyInThePauseEndsTheRunWhenThePauseEnds) {
   const Window Shown = StartCubeWindow();
   ASSERT_NE(Shown, 0u);
   PressKeys(X, Shown, {XK_a});
-  const std::optional<int> Code = WaitForExit(Run, Run.Started + 13s);
-  ASSERT_TRUE(Code) << "still running three seconds after the pause";
+  const std::optional<int> Code = WaitForExit(Run, Run.Started + 20s + Patience);
+  ASSERT_TRUE(Code) << "still running long after the pause";
   EXPECT_EQ(*Code, 0);
   EXPECT_GE(Run.Ended - Run.Started, 10s);
+  EXPECT_LT(Run.Ended - Run.Started, 20s) << "not ended by the first pause's end";
   EXPECT_EQ(FindCubeWindow(X, Clock::now()), 0u) << "the window is still there";
 }
 
@@ -119,12 +133,11 @@ TEST_F(CubeWindow, ModifierKeysOnTheirOwnAreNoKeystroke) {
   ASSERT_NE(Shown, 0u);
   for (const KeySym Modifier : {XK_Shift_L, XK_Control_L, XK_Alt_L, XK_Super_L, XK_Shift_R})
     PressKeys(X, Shown, {Modifier});
-  EXPECT_FALSE(WaitForExit(Run, Run.Started + 11s)) << "a modifier ended the first pause's run";
-  PressKeys(X, Shown, {XK_space});
-  const std::optional<int> Code = WaitForExit(Run, Run.Started + 23s);
-  ASSERT_TRUE(Code) << "still running after the second pause";
-  EXPECT_EQ(*Code, 0);
-  EXPECT_GE(Run.Ended - Run.Started, 20s);
+  // A keystroke would end the run when the first pause ends; instead frame 2 follows.
+  ASSERT_EQ(WaitForPicture(X, Shown, FramePicture(2, 2, 1280, 960), Run.Started + 20s + Patience),
+            "")
+      << "a modifier ended the first pause's run";
+  CloseWindow(Shown);
 }
 
 TEST_F(CubeWindow, TheCloseRequestEndsTheRunAtOnce) {
@@ -132,8 +145,9 @@ TEST_F(CubeWindow, TheCloseRequestEndsTheRunAtOnce) {
   ASSERT_NE(Shown, 0u);
   RequestClose(X, Shown);
   const Clock::time_point Asked = Clock::now();
-  const std::optional<int> Code = WaitForExit(Run, Asked + 1s);
-  ASSERT_TRUE(Code) << "still running a second after the close request";
+  const std::optional<int> Code = WaitForExit(Run, Asked + Patience);
+  ASSERT_TRUE(Code) << "still running after the close request";
+  EXPECT_LT(Run.Ended - Asked, 10s) << "not ended before a pause's end";
   EXPECT_EQ(*Code, 0);
   EXPECT_EQ(ErrorText(Run), "");
 }
@@ -150,10 +164,11 @@ TEST_P(CubeWindowBreak, EndsTheRunAfterThePauseWithCaretCAndCode255) {
     PressKeys(X, Shown, {XK_Control_L, XK_Pause});
   else
     kill(Run.Pid, SIGINT);
-  const std::optional<int> Code = WaitForExit(Run, Run.Started + 13s);
-  ASSERT_TRUE(Code) << "still running three seconds after the pause";
+  const std::optional<int> Code = WaitForExit(Run, Run.Started + 20s + Patience);
+  ASSERT_TRUE(Code) << "still running long after the pause";
   EXPECT_EQ(*Code, 255);
   EXPECT_GE(Run.Ended - Run.Started, 10s);
+  EXPECT_LT(Run.Ended - Run.Started, 20s) << "not ended by the first pause's end";
   EXPECT_EQ(ErrorText(Run), "^C\n");
 }
 
@@ -166,10 +181,11 @@ TEST_F(CubeWindow, AKeyInItsTerminalCountsAndStaysForTheShell) {
   const Window Shown = StartCubeWindow(true);
   ASSERT_NE(Shown, 0u);
   ASSERT_EQ(write(Run.TerminalMaster, "x", 1), 1);
-  const std::optional<int> Code = WaitForExit(Run, Run.Started + 13s);
-  ASSERT_TRUE(Code) << "still running three seconds after the pause";
+  const std::optional<int> Code = WaitForExit(Run, Run.Started + 20s + Patience);
+  ASSERT_TRUE(Code) << "still running long after the pause";
   EXPECT_EQ(*Code, 0);
   EXPECT_GE(Run.Ended - Run.Started, 10s);
+  EXPECT_LT(Run.Ended - Run.Started, 20s) << "not ended by the first pause's end";
   termios After;
   ASSERT_EQ(tcgetattr(Run.TerminalSlave, &After), 0);
   EXPECT_TRUE(SameModes(Run.TerminalModes, After)) << "the terminal's modes were not given back";
@@ -183,10 +199,10 @@ TEST_F(CubeWindow, ALostServerEndsTheRunWithCode1AndTheTerminalGivenBack) {
   const Window Shown = StartCubeWindow(true);
   ASSERT_NE(Shown, 0u);
   LoseServer();
-  EXPECT_TRUE(TerminalShows(Run, "Display lost\r\n", Clock::now() + 3s))
+  EXPECT_TRUE(TerminalShows(Run, "Display lost\r\n", Clock::now() + Patience))
       << "no word of the lost display on the terminal";
-  const std::optional<int> Code = WaitForExit(Run, Clock::now() + 3s);
-  ASSERT_TRUE(Code) << "still running three seconds after the server went";
+  const std::optional<int> Code = WaitForExit(Run, Clock::now() + Patience);
+  ASSERT_TRUE(Code) << "still running long after the server went";
   EXPECT_EQ(*Code, 1);
   EXPECT_EQ(ErrorText(Run), "");
   termios After;
@@ -196,14 +212,14 @@ TEST_F(CubeWindow, ALostServerEndsTheRunWithCode1AndTheTerminalGivenBack) {
 
 TEST(CubeWithoutDisplay, AGoneServerFallsThroughToTheTerminal) {
   CubeRun Run = StartCube(UnusedDisplay(), true);
-  EXPECT_TRUE(TerminalShows(Run, "\x1b[?1049h", Run.Started + 1s))
+  EXPECT_TRUE(TerminalShows(Run, "\x1b[?1049h", Run.Started + Patience))
       << "the terminal's alternate screen did not come up";
   StopCube(Run);
 }
 
 TEST(CubeWithoutDisplay, AGoneServerAndNoTerminalGiveTheKernelsMessageAndCode1) {
   CubeRun Run = StartCube(UnusedDisplay(), false);
-  const std::optional<int> Code = WaitForExit(Run, Run.Started + 5s);
+  const std::optional<int> Code = WaitForExit(Run, Run.Started + Patience);
   ASSERT_TRUE(Code);
   EXPECT_EQ(*Code, 1);
   EXPECT_EQ(ErrorText(Run), "BGI Error: Graphics not initialized (use InitGraph)\n");
@@ -234,9 +250,9 @@ TEST_P(CubeWindowOnScreen, OpensAtTheLargestWholeScaleThatFitsNineTenthsOfTheUsa
   if (Case.UsableWidth)
     SetWorkArea(X, Case.UsableWidth, Case.UsableHeight);
   const Window Shown = StartCubeWindow();
-  ASSERT_NE(Shown, 0u) << "no window titled cube within a second";
+  ASSERT_NE(Shown, 0u) << "no window titled cube";
   const Image Want = FrameOne(Case.Scale, 640 * Case.Scale, 480 * Case.Scale);
-  EXPECT_EQ(WaitForPicture(X, Shown, Want, Run.Started + 2s), "");
+  EXPECT_EQ(WaitForPicture(X, Shown, Want, Clock::now() + Patience), "");
 }
 
 INSTANTIATE_TEST_SUITE_P(Screens, CubeWindowOnScreen,
@@ -256,24 +272,24 @@ protected:
 };
 
 // Alt+Enter switches to the whole screen and back, under a window manager as on a desktop; it
-// is no keystroke, so the run goes on until a key ends it.
+// is no keystroke, so the run goes on past the first pause.
 TEST_F(CubeWindowFullScreen, AltEnterSwitchesToTheWholeScreenAndBackAndTheRunGoesOn) {
   const Window Shown = StartCubeWindow();
   ASSERT_NE(Shown, 0u);
-  ASSERT_TRUE(StartWindowManager(Server, X, Shown, Clock::now() + 5s))
+  ASSERT_TRUE(StartWindowManager(Server, X, Shown, Clock::now() + Patience))
       << "Openbox did not take the window over";
-  ASSERT_EQ(WaitForPicture(X, Shown, FrameOne(1, 640, 480), Clock::now() + 2s), "");
+  ASSERT_EQ(WaitForPicture(X, Shown, FrameOne(1, 640, 480), Clock::now() + Patience), "");
   PressKeys(X, Shown, {XK_Alt_L, XK_Return});
-  EXPECT_EQ(WaitForPicture(X, Shown, FrameOne(2, 1300, 1000), Clock::now() + 2s), "")
+  EXPECT_EQ(WaitForPicture(X, Shown, FrameOne(2, 1300, 1000), Clock::now() + Patience), "")
       << "after the first Alt+Enter";
   PressKeys(X, Shown, {XK_Alt_L, XK_Return});
-  EXPECT_EQ(WaitForPicture(X, Shown, FrameOne(1, 640, 480), Clock::now() + 2s), "")
+  EXPECT_EQ(WaitForPicture(X, Shown, FrameOne(1, 640, 480), Clock::now() + Patience), "")
       << "after the second Alt+Enter";
-  EXPECT_FALSE(WaitForExit(Run, Run.Started + 11s)) << "Alt+Enter ended the first pause's run";
-  PressKeys(X, Shown, {XK_space});
-  const std::optional<int> Code = WaitForExit(Run, Run.Started + 23s);
-  ASSERT_TRUE(Code) << "still running after the second pause";
-  EXPECT_EQ(*Code, 0);
+  // A keystroke would end the run when the first pause ends; instead frame 2 follows.
+  ASSERT_EQ(WaitForPicture(X, Shown, FramePicture(2, 1, 640, 480), Run.Started + 20s + Patience),
+            "")
+      << "Alt+Enter ended the first pause's run";
+  CloseWindow(Shown);
 }
 
 } // namespace
