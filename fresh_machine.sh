@@ -36,17 +36,20 @@ inside() {
     HOME="$home" USER="$user" LOGNAME="$user" "$@" 2> >(grep -v 'propagate' >&2)
 }
 
-megabytes() { du -sxm "$1/usr" "$1/var/lib" | awk '{ n += $1 } END { print n }'; }
+megabytes() { du -sxm "$@" | awk '{ n += $1 } END { print n }'; }
+installed() { megabytes "$1/usr" "$1/var/lib"; }
+downloaded() { megabytes "$1/var/cache/apt/archives"; }
 
 # Times STEP (a name) in system ROOT as USER: the command's output goes to the step's log.
 step() {
-  local name=$1 root=$2 user=$3 start status=0 before
+  local name=$1 root=$2 user=$3 start status=0 before fetched
   shift 3
-  before=$(megabytes "$root")
+  before=$(installed "$root") fetched=$(downloaded "$root")
   start=$(date +%s)
   inside "$root" "$user" "$@" >"$FOLDER/$name.log" 2>&1 || status=$?
   local took=$(($(date +%s) - start))
-  say "$name: exit $status after ${took} s, installed $(($(megabytes "$root") - before)) MB"
+  say "$name: exit $status after ${took} s; downloaded $(($(downloaded "$root") - fetched)) MB," \
+    "installed $(($(installed "$root") - before)) MB"
   [ "$status" -eq 0 ] || FAILED+=("$name")
   return 0
 }
@@ -76,7 +79,8 @@ exit "$(cat run.status)"'
 
 # The program and its manual page where the README says the install line puts them.
 # shellcheck disable=SC2016
-INSTALLED='[ "$(command -v cube)" = /usr/local/bin/cube ] && man -w cube | grep -qx /usr/local/share/man/man6/cube.6'
+INSTALLED='[ "$(command -v cube)" = /usr/local/bin/cube ] &&
+  [ "$(realpath "$(man -w cube)")" = /usr/local/share/man/man6/cube.6 ]'
 
 # One fresh system NAME, whose user is USER: root on a system without sudo, or a user with
 # sudo; then the README's commands there.
@@ -87,6 +91,7 @@ try_system() {
   say "== $name: a fresh Debian 12 system, the README's commands as $user"
   mmdebstrap --variant=apt --include="$packages" bookworm "$root" >"$FOLDER/$name.mmdebstrap.log" 2>&1 ||
     { say "mmdebstrap failed: see $FOLDER/$name.mmdebstrap.log"; FAILED+=("$name.mmdebstrap"); return; }
+  echo "127.0.1.1 $name" >>"$root/etc/hosts" # systemd-nspawn names the system after its folder
   local home=/root
   if [ "$user" != root ]; then
     home=/home/$user

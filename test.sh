@@ -15,4 +15,5 @@ install_missing libgtest-dev libbenchmark-dev tmux xvfb libx11-dev libxtst-dev x
 install_missing "${WEB_PACKAGES[@]}" chromium nodejs
 build_cube -DBUILD_TESTING=ON
 cd "$CUBE_BUILD"
-ctest --output-on-failure --parallel "$(nproc)" --timeout 300
+# Most tests spend their time in the program's real pauses, waiting: four of them to a core.
+ctest --output-on-failure --parallel "$((4 * $(nproc)))" --timeout 300

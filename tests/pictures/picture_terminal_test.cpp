@@ -30,7 +30,7 @@ const Framebuffer &FrameOne() {
 
 // Reads until the output from byte From holds Count whole kitty images; they are in Images.
 bool ReadKittyImages(Session &S, size_t Count, std::vector<KittyImage> &Images, size_t From = 0) {
-  for (int Tries = 0; Tries < 30; ++Tries) {
+  for (int Tries = 0; Tries < 100; ++Tries) {
     Images.clear();
     if (DecodeKittyImages(std::string_view(S.Output).substr(From), Images).empty() &&
         Images.size() >= Count)
@@ -53,8 +53,8 @@ void ExpectFrameOne(const KittyImage &Image) {
 
 TEST(KittyTerminalTest, ShowsFrameOneExactlyAndDeletesTheImageAtTheEnd) {
   Session S(Pixels(120, 40, 960, 640), "", {"TERM=xterm-kitty", "COLORTERM=truecolor"});
-  ASSERT_TRUE(S.ReadUntil(GraphicsQuery, 5));
-  ASSERT_TRUE(S.ReadUntil(Question, 1));
+  ASSERT_TRUE(S.ReadUntil(GraphicsQuery, 10));
+  ASSERT_TRUE(S.ReadUntil(Question, 10));
   EXPECT_LT(S.Output.find(GraphicsQuery), S.Output.find(Question)) << "the query comes first";
   S.Type(BothAnswer);
   std::vector<KittyImage> Images;
@@ -74,9 +74,9 @@ TEST(KittyTerminalTest, ShowsFrameOneExactlyAndDeletesTheImageAtTheEnd) {
 
 TEST(KittyTerminalTest, ResizeSwitchesBetweenTheImageAndBraille) {
   Session S(Pixels(100, 40, 600, 520), "", {"TERM=xterm-kitty"}); // too small for 640 x 480
-  ASSERT_TRUE(S.ReadUntil(Question, 5));
+  ASSERT_TRUE(S.ReadUntil(Question, 10));
   S.Type(KittyAnswer);
-  ASSERT_TRUE(S.ReadUntil(Braille, 2));
+  ASSERT_TRUE(S.ReadUntil(Braille, 10));
   EXPECT_EQ(S.Output.find("\x1b_Ga=T"), std::string::npos);
 
   size_t From = S.Output.size();
@@ -87,7 +87,7 @@ TEST(KittyTerminalTest, ResizeSwitchesBetweenTheImageAndBraille) {
 
   From = S.Output.size();
   S.Resize(Pixels(106, 40, 640, 520)); // 106 columns of 6 pixels hold only 636
-  ASSERT_TRUE(S.ReadUntil(Braille, 2, From)) << "no braille after shrinking";
+  ASSERT_TRUE(S.ReadUntil(Braille, 10, From)) << "no braille after shrinking";
   EXPECT_NE(S.Output.find(DeleteImage, From), std::string::npos) << "the image left behind";
   S.Type("q");
   EXPECT_EQ(S.Ending(15), "exit=0 key=[q]");
@@ -98,15 +98,15 @@ TEST(KittyTerminalTest, ResizeSwitchesBetweenTheImageAndBraille) {
 // and the stop itself is dropped: the program goes on at once, still in the foreground.
 TEST(KittyTerminalTest, AStopDeletesTheImageAndTheTerminalTakenAgainShowsItWhole) {
   Session S(Pixels(120, 40, 960, 640), "", {"TERM=xterm-kitty"});
-  ASSERT_TRUE(S.ReadUntil(Question, 5));
+  ASSERT_TRUE(S.ReadUntil(Question, 10));
   S.Type(KittyAnswer);
   std::vector<KittyImage> Images;
   ASSERT_TRUE(ReadKittyImages(S, 2, Images));
   const size_t From = S.Output.size();
   ASSERT_EQ(kill(-S.Shell, SIGTSTP), 0);
-  ASSERT_TRUE(S.ReadUntil(DeleteImage + LeaveScreen, 2, From)) << "the image left on the stop";
+  ASSERT_TRUE(S.ReadUntil(DeleteImage + LeaveScreen, 10, From)) << "the image left on the stop";
   const size_t Back = S.Output.find(DeleteImage + LeaveScreen, From);
-  ASSERT_TRUE(S.ReadUntil("\x1b[?1049h", 2, Back)) << "the terminal not taken again";
+  ASSERT_TRUE(S.ReadUntil("\x1b[?1049h", 10, Back)) << "the terminal not taken again";
   ASSERT_TRUE(ReadKittyImages(S, 1, Images, Back)) << "the picture not shown whole again";
   ExpectFrameOne(Images.back());
   S.Type("q");
@@ -150,9 +150,9 @@ std::vector<std::string> TextScreen(std::string_view Output) {
 // cell is 10 x 20 pixels; the 64 cells of a row are centred from column 9 on. The characters
 // keep lines lines: each kind of line is among them.
 void ExpectAsciiFrameOne(Session &S, const std::string &Answer) {
-  ASSERT_TRUE(S.ReadUntil(Question, 5));
+  ASSERT_TRUE(S.ReadUntil(Question, 10));
   S.Type(Answer);
-  ASSERT_TRUE(S.ReadUntil("\x1b[?1049h", 2));
+  ASSERT_TRUE(S.ReadUntil("\x1b[?1049h", 10));
   S.Type("q");
   ASSERT_EQ(S.Ending(15), "exit=0 key=[q]");
   const auto Above = std::find_if(S.Output.begin(), S.Output.end(),

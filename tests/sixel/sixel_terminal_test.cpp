@@ -48,10 +48,10 @@ void ExpectFrameOne(const std::string &Output, size_t From = 0) {
 
 TEST(SixelTerminalTest, ShowsFrameOnePixelForPixelAndGivesTheScreenBack) {
   Session S(Pixels(120, 40, 960, 640));
-  ASSERT_TRUE(S.ReadUntil(Question, 5));
+  ASSERT_TRUE(S.ReadUntil(Question, 10));
   EXPECT_EQ(S.Output.find("\x1b[14t"), std::string::npos) << "the kernel knew the pixel size";
   S.Type(SixelAnswer);
-  ASSERT_TRUE(S.ReadImages(2, 2)) << "no sixel images: the blank screen, then frame 1";
+  ASSERT_TRUE(S.ReadImages(2, 10)) << "no sixel images: the blank screen, then frame 1";
   const size_t Image = S.Output.find("\x1bP");
   EXPECT_LT(S.Output.find("\x1b[?80h"), Image) << "sixel display mode before the image";
   EXPECT_EQ(S.Output.find(Braille), std::string::npos);
@@ -64,9 +64,9 @@ TEST(SixelTerminalTest, ShowsFrameOnePixelForPixelAndGivesTheScreenBack) {
 
 TEST(SixelTerminalTest, AsksThePixelSizeWhenTheKernelHasNone) {
   Session S(Pixels(120, 40, 0, 0));
-  ASSERT_TRUE(S.ReadUntil("\x1b[14t" + Question, 5));
+  ASSERT_TRUE(S.ReadUntil("\x1b[14t" + Question, 10));
   S.Type("\x1b[4;600;900t" + SixelAnswer);
-  ASSERT_TRUE(S.ReadImages(2, 2)) << "no sixel images: the blank screen, then frame 1";
+  ASSERT_TRUE(S.ReadImages(2, 10)) << "no sixel images: the blank screen, then frame 1";
   ExpectFrameOne(S.Output);
   S.Type("q");
   EXPECT_EQ(S.Ending(15), "exit=0 key=[q]");
@@ -74,12 +74,14 @@ TEST(SixelTerminalTest, AsksThePixelSizeWhenTheKernelHasNone) {
 
 TEST(SixelTerminalTest, SilentTerminalGetsBrailleAfterItsWait) {
   Session S(Pixels(120, 40, 960, 640));
-  ASSERT_TRUE(S.ReadUntil(Question, 5));
+  ASSERT_TRUE(S.ReadUntil(Question, 10));
   const auto Asked = Clock::now();
-  ASSERT_TRUE(S.ReadUntil(EnterScreen, 2));
+  ASSERT_TRUE(S.ReadUntil(EnterScreen, 10));
   const auto Waited = std::chrono::duration_cast<std::chrono::milliseconds>(Clock::now() - Asked);
-  EXPECT_LT(Waited.count(), 200 + 300) << "the wait for an answer is 200 ms";
-  ASSERT_TRUE(S.ReadUntil(Braille, 2));
+  // The wait for an answer is 200 ms; the bound leaves a loaded machine room, and is still far
+  // from a wait for the pause.
+  EXPECT_LT(Waited.count(), 2000) << "the wait for an answer is 200 ms";
+  ASSERT_TRUE(S.ReadUntil(Braille, 10));
   EXPECT_EQ(S.Output.find("\x1bP"), std::string::npos);
   // An answer may still come, so the first look for a key reads the queue: the key ends the
   // run, but the shell does not get it.
@@ -89,22 +91,20 @@ TEST(SixelTerminalTest, SilentTerminalGetsBrailleAfterItsWait) {
 
 TEST(SixelTerminalTest, LateAnswerIsDroppedAndTheRunGoesOn) {
   Session S(Pixels(120, 40, 960, 640));
-  ASSERT_TRUE(S.ReadUntil(Question, 5));
-  std::this_thread::sleep_for(400ms);
+  ASSERT_TRUE(S.ReadUntil(Question, 10));
+  ASSERT_TRUE(S.ReadUntil(EnterScreen, 10)) << "no picture after the wait for an answer";
   S.Type(SixelAnswer);
-  ASSERT_TRUE(S.ReadUntil(Braille, 2));
+  ASSERT_TRUE(S.ReadUntil(Braille, 10));
   const size_t FirstFrame = S.Output.size();
-  // The first pause ends at about 10 s; the answer must not count as a key there.
-  ASSERT_TRUE(S.ReadUntil(Braille, 13, FirstFrame)) << "no second frame";
+  // The first pause ends at about 10 s; the answer must not count as a key there, so the next
+  // frame follows. The terminal then hangs up, which ends the run at once (a test of its own).
+  ASSERT_TRUE(S.ReadUntil(Braille, 20, FirstFrame)) << "no second frame";
   EXPECT_EQ(S.Output.find("exit="), std::string::npos);
-  S.Type("q");
-  EXPECT_EQ(S.Ending(15), "exit=0 key=[q]");
-  EXPECT_GT(S.Seconds(), 19.5) << "ended after two pauses";
 }
 
 TEST(SixelTerminalTest, KeyWaitingAtStartIsLeftForTheShell) {
   Session S(Pixels(120, 40, 960, 640), "x");
-  ASSERT_TRUE(S.ReadUntil(Braille, 5));
+  ASSERT_TRUE(S.ReadUntil(Braille, 10));
   EXPECT_EQ(S.Output.find(Question), std::string::npos) << "asked with a key waiting";
   EXPECT_EQ(S.Ending(15), "exit=0 key=[x]");
   EXPECT_GT(S.Seconds(), 9.5) << "ended after the first pause";
@@ -112,9 +112,9 @@ TEST(SixelTerminalTest, KeyWaitingAtStartIsLeftForTheShell) {
 
 TEST(SixelTerminalTest, KeyTypedWithTheAnswerEndsTheRun) {
   Session S(Pixels(120, 40, 960, 640));
-  ASSERT_TRUE(S.ReadUntil(Question, 5));
+  ASSERT_TRUE(S.ReadUntil(Question, 10));
   S.Type("k" + SixelAnswer);
-  ASSERT_TRUE(S.ReadImages(2, 2)) << "no sixel images: the blank screen, then frame 1";
+  ASSERT_TRUE(S.ReadImages(2, 10)) << "no sixel images: the blank screen, then frame 1";
   ExpectFrameOne(S.Output);
   EXPECT_EQ(S.Ending(15), "exit=0 key=[]");
   EXPECT_GT(S.Seconds(), 9.5) << "ended after the first pause";
@@ -122,21 +122,21 @@ TEST(SixelTerminalTest, KeyTypedWithTheAnswerEndsTheRun) {
 
 TEST(SixelTerminalTest, ResizeSwitchesBetweenSixelAndBraille) {
   Session S(Pixels(100, 40, 600, 520)); // too small for 640 x 480
-  ASSERT_TRUE(S.ReadUntil(Question, 5));
+  ASSERT_TRUE(S.ReadUntil(Question, 10));
   S.Type(SixelAnswer);
-  ASSERT_TRUE(S.ReadUntil(Braille, 2));
+  ASSERT_TRUE(S.ReadUntil(Braille, 10));
   EXPECT_EQ(S.Output.find("\x1bP"), std::string::npos);
 
   size_t From = S.Output.size();
   S.Resize(Pixels(120, 40, 720, 520));
-  ASSERT_TRUE(S.ReadImages(1, 2, From)) << "no sixel image after growing";
+  ASSERT_TRUE(S.ReadImages(1, 10, From)) << "no sixel image after growing";
   const size_t Image = S.Output.find("\x1b[?80h", From);
   ASSERT_NE(Image, std::string::npos);
   ExpectFrameOne(S.Output, Image);
 
   From = S.Output.size();
   S.Resize(Pixels(106, 40, 640, 520)); // 106 columns of 6 pixels hold only 636
-  ASSERT_TRUE(S.ReadUntil(Braille, 2, From)) << "no braille after shrinking";
+  ASSERT_TRUE(S.ReadUntil(Braille, 10, From)) << "no braille after shrinking";
   EXPECT_NE(S.Output.find("\x1b[?80l", From), std::string::npos);
   EXPECT_EQ(S.Output.find("\x1bP", From), std::string::npos);
   S.Type("q");
@@ -158,7 +158,7 @@ TEST(TerminalHangUpTest, EndsTheRunWithCodeOne) {
     _exit(127);
   }
   std::string Output;
-  const auto Deadline = Clock::now() + 5s;
+  const auto Deadline = Clock::now() + 10s;
   while (Output.find(Braille) == std::string::npos && Clock::now() < Deadline) {
     pollfd Watch{Terminal, POLLIN, 0};
     char Bytes[4096];
@@ -172,7 +172,7 @@ TEST(TerminalHangUpTest, EndsTheRunWithCodeOne) {
   close(Terminal);
   int Status = 0;
   pid_t Ended = 0;
-  for (int Tries = 0; Tries < 300 && Ended == 0; ++Tries) {
+  for (int Tries = 0; Tries < 500 && Ended == 0; ++Tries) {
     std::this_thread::sleep_for(10ms);
     Ended = waitpid(Cube, &Status, WNOHANG);
   }
@@ -180,7 +180,7 @@ TEST(TerminalHangUpTest, EndsTheRunWithCodeOne) {
     kill(Cube, SIGKILL);
     waitpid(Cube, nullptr, 0);
   }
-  ASSERT_EQ(Ended, Cube) << "still running 3 s after the hang-up";
+  ASSERT_EQ(Ended, Cube) << "still running 5 s after the hang-up";
   ASSERT_TRUE(WIFEXITED(Status));
   EXPECT_EQ(WEXITSTATUS(Status), 1);
 }

@@ -19,5 +19,4 @@ start_xterm() {
 redraw() {
   xdotool windowunmap --sync "$WINDOW"
   xdotool windowmap --sync "$WINDOW"
-  sleep 0.5
 }

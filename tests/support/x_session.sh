@@ -3,7 +3,7 @@
 # processes started, both gone with the test; the server; the terminal's window and its
 # screenshots.
 # Usage: source x_session.sh; start_x_server; TERMINAL & PIDS+=($!); find_window PID NAME;
-#        shot NAME   (NAME.ppm in $STATE)
+#        shot NAME, steady_shot NAME   (NAME.ppm in $STATE)
 set -euo pipefail
 
 STATE=$(mktemp -d)
@@ -27,3 +27,18 @@ find_window() {
 }
 
 shot() { import -window "$WINDOW" -depth 8 "ppm:$STATE/$1.ppm"; }
+
+# Takes screenshots NAME until two in a row are the same and show more than one colour: the
+# terminal has drawn what it shows.
+steady_shot() {
+  drawn() {
+    mv -f "$STATE/$1.ppm" "$STATE/$1.last.ppm" 2>/dev/null || true
+    shot "$1" && cmp -s "$STATE/$1.ppm" "$STATE/$1.last.ppm" &&
+      [ "$(identify -format %k "$STATE/$1.ppm")" -gt 1 ]
+  }
+  rm -f "$STATE/$1.ppm"
+  within 30 "the terminal drawn ($1)" drawn "$1"
+}
+
+# Takes screenshots NAME until one is the same as the screenshot EARLIER.
+shot_same_as() { shot "$1" && cmp -s "$STATE/$1.ppm" "$STATE/$2.ppm"; }

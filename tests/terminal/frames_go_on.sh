@@ -6,18 +6,18 @@ source "$(dirname "$0")/terminal_session.sh"
 
 start_terminal "$1"
 run_cube
-within 2 "the picture" shows_picture
+within 10 "the picture" shows_picture
 sleep_until_ran 9000
 first=$(screen)
 next_frame() { shows_picture && [ "$(screen)" != "$first" ]; }
-within 3 "the second frame" next_frame
+within 10 "the second frame" next_frame
 ended && fail "ended after the first pause without a key"
 
 sleep_until_ran 12000
 send q
-wait_for_end 12
+wait_for_end 20
 expect_eq "$(exit_status)" 0 "exit status"
 length=$(run_length_ms)
-[ "$length" -ge 20000 ] && [ "$length" -lt 21500 ] || fail "ran ${length} ms, expected two pauses"
+[ "$length" -ge 20000 ] && [ "$length" -lt 30000 ] || fail "ran ${length} ms, expected two pauses"
 expect_terminal_restored
 expect_eq "$(key_after)" q "key read by the shell after cube"

@@ -23,11 +23,11 @@ LAUNCH
   env -u DISPLAY -u WAYLAND_DISPLAY -u COLORTERM LC_ALL=C.UTF-8 tmux -S "$SOCKET" -f /dev/null \
     new-session -d -x 80 -y 24 \
     -c "$STATE" "env PS1='$ ' dash -i"
-  within 5 "the shell's prompt" shows '$'
+  within 10 "the shell's prompt" shows '$'
   SCREEN_BEFORE=$(screen)
   MODES_BEFORE=$(modes)
   send ./cube Enter
-  within 5 "cube's start" test -s "$STATE/pid"
+  within 10 "cube's start" test -s "$STATE/pid"
 }
 
 is_stopped() { [[ "$(ps -o stat= -p "$(cube_pid)")" == T* ]]; }

@@ -164,13 +164,17 @@ const Layouts = [
 ];
 
 const Cases = {
-  // Frame 1 stays on the canvas through its pause, whatever the window does; modifier keys on
-  // their own do not end the run; frame 2 replaces it ten seconds after it, frame 1 erased.
+  // The frame stays on the canvas through its pause, whatever the window does; modifier keys on
+  // their own do not end the run; the next frame replaces it ten seconds after it, the last one
+  // erased. Resizing and screenshots let virtual time run while the browser works on its real
+  // clock, which on a loaded machine may go on into a later pause: what the canvas must show is
+  // then the frame presented last.
   async frames(browser, url) {
-    const [frame1, frame2] = [reference(1), reference(2)];
-    if (frame1.equals(frame2)) fail('frames 1 and 2 of the reference are the same');
-    const start = await openPage(browser, url);
-    expectPicture(await canvasPicture(browser), frame1, Width, 'frame 1 on the canvas');
+    const pictures = [];
+    const frame = (n) => (pictures[n] ??= reference(n));
+    const presented = async () => (await browser.evaluate('Presented')).length;
+    await openPage(browser, url);
+    expectPicture(await canvasPicture(browser), frame(1), Width, 'frame 1 on the canvas');
 
     for (const { window: [width, height, ratio], place, scroll, shot } of Layouts) {
       await resize(browser, width, height, ratio);
@@ -179,29 +183,38 @@ const Cases = {
       if (actual.some((value, i) => Math.abs(value - expected[i]) > 0.05))
         fail(`window ${width} x ${height} at ${ratio}: canvas at ${actual}, not ${expected}`);
       if (!shot) continue;
-      const { data } =
-        await whileTimeRuns(browser, browser.send('Page.captureScreenshot', { format: 'png' }));
-      const screen = decodePng(Buffer.from(data, 'base64'));
+      let shown, screen;
+      do {
+        shown = await presented();
+        const { data } =
+          await whileTimeRuns(browser, browser.send('Page.captureScreenshot', { format: 'png' }));
+        screen = decodePng(Buffer.from(data, 'base64'));
+      } while (await presented() !== shown); // a new frame came while the picture was taken
       expectPicture(screen.rgb,
-        scaledOnBlack(frame1, shot.scale, ...shot.at, screen.width, screen.height), screen.width,
-        `the window ${width} x ${height} at ${ratio}`);
+        scaledOnBlack(frame(shown), shot.scale, ...shot.at, screen.width, screen.height),
+        screen.width, `the window ${width} x ${height} at ${ratio}, frame ${shown}`);
     }
-    const now = await browser.evaluate('performance.now()');
-    if (now > start + 9000) fail(`resizing took until ${now - start} ms into the pause`);
-    expectPicture(await canvasPicture(browser), frame1, Width, 'frame 1 after resizing');
+    const last = await browser.evaluate('Presented.at(-1)');
+    const shown = await presented();
+    expectPicture(await canvasPicture(browser), frame(shown), Width, `frame ${shown} after resizing`);
+    if (frame(shown).equals(frame(shown + 1)))
+      fail(`frames ${shown} and ${shown + 1} of the reference are the same`);
 
-    await advanceTo(browser, start + 2000);
+    await advanceTo(browser, last + 2000);
     await pressKey(browser, 'Shift', 'ShiftLeft', 16, 8);
     await pressKey(browser, 'Control', 'ControlLeft', 17, 2);
     await pressKey(browser, 'Alt', 'AltLeft', 18, 1);
     await pressKey(browser, 'Meta', 'MetaLeft', 91, 4);
-    await advanceTo(browser, start + 15000);
+    await advanceTo(browser, last + 15000);
     const state = await pageState(browser);
-    if (state.presented.length !== 2 || !state.canvasShown)
-      fail(`not frame 2 alone after 15 s: ${JSON.stringify(state)}`);
-    const pause = state.presented[1] - state.presented[0];
-    if (pause < 10000 || pause > 10050) fail(`frame 2 came ${pause} ms after frame 1`);
-    expectPicture(await canvasPicture(browser), frame2, Width, 'frame 2 on the canvas');
+    if (state.presented.length !== shown + 1 || !state.canvasShown)
+      fail(`not frame ${shown + 1} alone 15 s after frame ${shown}: ${JSON.stringify(state)}`);
+    for (let n = 1; n <= shown; ++n) {
+      const pause = state.presented[n] - state.presented[n - 1];
+      if (pause < 10000 || pause > 10050) fail(`frame ${n + 1} came ${pause} ms after frame ${n}`);
+    }
+    expectPicture(await canvasPicture(browser), frame(shown + 1), Width,
+      `frame ${shown + 1} on the canvas`);
   },
 
   // A key early in the first pause ends the run when the pause is over, not before.
