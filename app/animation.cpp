@@ -35,7 +35,7 @@ void DrawFrame() {
 }
 
 void RunAnimation() {
-  GraphDriver = Detect;
+  GraphDriver = DetectDisplay;
   InitGraph(GraphDriver, GraphMode, DriverPath);
   ThetaCount = 0;
   PhiCount = 0;

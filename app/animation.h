@@ -12,7 +12,7 @@ constexpr int16_t EraseColor = 0;
 constexpr int16_t CubeColor = 10;
 constexpr uint16_t FrameDelay = 10000; // milliseconds after each drawn frame
 
-constexpr ViewPortType CubeViewport = {250, 200, 350, 300, false};
+constexpr Viewport CubeViewport = {250, 200, 350, 300, false};
 
 extern int16_t GraphDriver;
 extern int16_t GraphMode;

@@ -1,6 +1,7 @@
 // The work of one frame, timed, with the heap allocations it makes counted: the erase pass,
-// the geometry, the draw pass; and each terminal picture's encoding of a changed frame, with
-// the bytes it sends.
+// the geometry, the draw pass; each terminal picture's encoding of a changed frame, with the
+// bytes it sends (the images at scale 1 and 2); and what an unchanged frame costs the text
+// pictures.
 #include "app/animation.h"
 #include "cube/geometry.h"
 #include "cube/projection.h"
@@ -24,7 +25,7 @@ std::atomic<long> Allocations;
 
 void EnterGraphics() {
   UseScriptedDisplay();
-  int16_t Driver = Detect, Mode = 0;
+  int16_t Driver = DetectDisplay, Mode = 0;
   InitGraph(Driver, Mode, "");
   ScreenDistance = 1400;
 }
@@ -49,12 +50,14 @@ BENCHMARK(BM_DrawFrame);
 // An encoder presenting the frames of the whole cycle one after the other on a terminal of the
 // given size, every one changed from the one before: the time and bytes of each, on average,
 // and the bytes of frame 2, sent right after frame 1.
+// For an image, the third argument is its scale.
 void BM_Encode(benchmark::State &State, const PictureEncoder *Encoder) {
   static const std::vector<Framebuffer> Cycle = ShownFrames(90);
   Encoder->LayOut({.Columns = static_cast<int>(State.range(0)),
                    .Rows = static_cast<int>(State.range(1)),
                    .Width = Cycle[0].Width,
-                   .Height = Cycle[0].Height});
+                   .Height = Cycle[0].Height,
+                   .Scale = State.range(2) ? static_cast<int>(State.range(2)) : 1});
   Encoder->Write(Cycle[0]);
   const size_t FrameTwo = Encoder->Write(Cycle[1]).size();
   size_t Bytes = 0, Next = 2;
@@ -69,13 +72,34 @@ void BM_Encode(benchmark::State &State, const PictureEncoder *Encoder) {
   State.counters["frame 2 bytes"] = static_cast<double>(FrameTwo);
   Encoder->Release();
 }
-BENCHMARK_CAPTURE(BM_Encode, kitty, &KittyPicture)->Args({80, 24});
-BENCHMARK_CAPTURE(BM_Encode, sixel, &SixelPicture)->Args({80, 24});
-BENCHMARK_CAPTURE(BM_Encode, braille, &BraillePicture)
+// An encoder presenting the same frame again: what an unchanged screen costs.
+void BM_Unchanged(benchmark::State &State, const PictureEncoder *Encoder) {
+  static const std::vector<Framebuffer> Cycle = ShownFrames(2);
+  Encoder->LayOut({.Columns = static_cast<int>(State.range(0)),
+                   .Rows = static_cast<int>(State.range(1)),
+                   .Width = Cycle[1].Width,
+                   .Height = Cycle[1].Height});
+  Encoder->Write(Cycle[1]);
+  size_t Bytes = 0;
+  for (auto _ : State)
+    Bytes += Encoder->Write(Cycle[1]).size();
+  State.counters["bytes/frame"] =
+      benchmark::Counter(static_cast<double>(Bytes) / static_cast<double>(State.iterations()));
+  Encoder->Release();
+}
+BENCHMARK_CAPTURE(BM_Unchanged, braille, &BraillePicture)
     ->Args({80, 24})
     ->Args({200, 60})
     ->Args({400, 120});
-BENCHMARK_CAPTURE(BM_Encode, ascii, &AsciiPicture)->Args({80, 24})->Args({200, 60});
+BENCHMARK_CAPTURE(BM_Unchanged, ascii, &AsciiPicture)->Args({80, 24});
+
+BENCHMARK_CAPTURE(BM_Encode, kitty, &KittyPicture)->Args({80, 24, 1})->Args({160, 48, 2});
+BENCHMARK_CAPTURE(BM_Encode, sixel, &SixelPicture)->Args({80, 24, 1})->Args({160, 48, 2});
+BENCHMARK_CAPTURE(BM_Encode, braille, &BraillePicture)
+    ->Args({80, 24, 0})
+    ->Args({200, 60, 0})
+    ->Args({400, 120, 0});
+BENCHMARK_CAPTURE(BM_Encode, ascii, &AsciiPicture)->Args({80, 24, 0})->Args({200, 60, 0});
 
 } // namespace
 

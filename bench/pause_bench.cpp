@@ -52,7 +52,7 @@ int Measure(const DisplayAdapter *Display, int Ms, int Count) {
   Timed.Present = TimedPresent;
   const DisplayAdapter *const Order[] = {&Timed};
   SetDetectionOrder(Order);
-  int16_t Driver = Detect, Mode = 0;
+  int16_t Driver = DetectDisplay, Mode = 0;
   InitGraph(Driver, Mode, "");
   if (!GraphicsActive()) {
     std::fprintf(stderr, "the %s display did not open\n", Display->Name);

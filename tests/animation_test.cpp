@@ -24,14 +24,13 @@ namespace {
 struct FrameState {
   int16_t ThetaCount, PhiCount;
   Real Theta, Phi, HalfSize, EyeDistance, ScreenDistance;
-  ViewPortType ViewPort;
-  int16_t Colour;
+  Viewport ViewPort;
 };
 
 // Graphics mode on the scripted display with the scene's constants and the cube's viewport.
 void EnterCubeScene() {
   UseScriptedDisplay();
-  int16_t Driver = Detect, Mode = 0;
+  int16_t Driver = DetectDisplay, Mode = 0;
   InitGraph(Driver, Mode, "");
   ScreenDistance = 1400;
   HalfSize = 100;
@@ -55,7 +54,7 @@ protected:
     Script.OnWait = [this](Millis Now) {
       if (Frames.empty() || Script.PresentTimes.back() == Now)
         Frames.push_back({ThetaCount, PhiCount, Theta, Phi, HalfSize, EyeDistance, ScreenDistance,
-                          GetViewSettings(), GetColor()});
+                          CurrentViewport()});
       ASSERT_LT(Now, 10'000'000) << "the loop did not end";
     };
   }
@@ -64,14 +63,17 @@ protected:
   std::vector<FrameState> Frames;
 };
 
+// A key already waiting does not cut the first pause short: frame 1 shows for ten seconds,
+// then the run ends and the display is given back.
 TEST_F(FrameLoop, KeyWaitingAtStartShowsOneFrameForTheWholePause) {
   Script.KeyAt = 0;
   RunAnimation();
   EXPECT_EQ(Script.PresentTimes, std::vector<Millis>{0});
+  ASSERT_EQ(Script.Presented.size(), 1u);
+  EXPECT_EQ(PictureDifference(Script.Presented[0], 1), "");
   EXPECT_EQ(Script.Now, 10000);
-  EXPECT_EQ(Script.Calls,
-            (std::vector<std::string>{"Open", "Present", "Wait", "KeyWaiting", "Close"}));
   EXPECT_FALSE(GraphicsActive());
+  EXPECT_EQ(Script.Calls.back(), "Close");
 }
 
 TEST_F(FrameLoop, KeyIsNoticedOnlyWhenThePauseEnds) {
@@ -94,12 +96,12 @@ TEST_F(FrameLoop, EachFrameIsDrawnThenShownForTenSeconds) {
   Script.KeyAfterPresents = 3;
   RunAnimation();
   EXPECT_EQ(Script.PresentTimes, (std::vector<Millis>{0, 10000, 20000}));
+  EXPECT_EQ(Script.Now, 30000); // the key ends the run when the third pause is over
   ASSERT_EQ(Frames.size(), 3u);
   for (const FrameState &F : Frames) {
     EXPECT_EQ(F.HalfSize, 100);
     EXPECT_EQ(F.EyeDistance, 1360);
     EXPECT_EQ(F.ScreenDistance, 1400);
-    EXPECT_EQ(F.Colour, CubeColor);
     EXPECT_EQ(F.ViewPort.X1, 250);
     EXPECT_EQ(F.ViewPort.Y1, 200);
     EXPECT_EQ(F.ViewPort.X2, 350);
@@ -203,7 +205,7 @@ TEST(ProgramDeathTest, EndsWithTheExitCodeOfHowItEnded) {
                 SetDetectionOrder({});
               }),
               ::testing::ExitedWithCode(1),
-              "^BGI Error: Graphics not initialized \\(use InitGraph\\)\n$");
+              "^Graphics Error: Graphics not initialized \\(use InitGraph\\)\n$");
 }
 
 } // namespace

@@ -30,7 +30,7 @@ class Graph : public ::testing::Test {
 protected:
   void Enter(int Width = 640, int Height = 480) {
     UseScriptedDisplay(Width, Height);
-    Driver = Detect;
+    Driver = DetectDisplay;
     InitGraph(Driver, Mode, "");
   }
   void TearDown() override {
@@ -42,39 +42,43 @@ protected:
 
 TEST_F(Graph, InitGraphSetsTheDrawingDefaults) {
   Enter();
-  EXPECT_EQ(GraphResult(), grOk);
+  EXPECT_EQ(LastResult(), RequestDone);
   EXPECT_TRUE(GraphicsActive());
-  EXPECT_EQ(Driver, VGA);
-  EXPECT_EQ(Mode, VGAHi);
-  const ViewPortType V = GetViewSettings();
+  EXPECT_EQ(Driver, BuiltInDriver);
+  EXPECT_EQ(Mode, BuiltInMode);
+  const Viewport V = CurrentViewport();
   EXPECT_EQ(V.X1, 0);
   EXPECT_EQ(V.Y1, 0);
   EXPECT_EQ(V.X2, 639);
   EXPECT_EQ(V.Y2, 479);
   EXPECT_TRUE(V.Clip);
-  EXPECT_EQ(GetBkColor(), 0);
-  EXPECT_EQ(GetColor(), 15); // the highest colour
-  EXPECT_EQ(GetX(), 0);
-  EXPECT_EQ(GetY(), 0);
   EXPECT_EQ(Screen.Width, 640);
   EXPECT_EQ(Screen.Height, 480);
-  EXPECT_TRUE(LitPixels().empty());
+  EXPECT_TRUE(LitPixels().empty()); // all background, colour 0
+  // Lines start out in the highest colour, placed from the top-left pixel, cut at the screen.
+  Line(-5, 2, 700, 2);
+  Pixels Row;
+  for (int X = 0; X < 640; ++X)
+    Row.insert({X, 2});
+  EXPECT_EQ(LitPixels(), Row);
+  EXPECT_EQ(Screen.At(0, 2), 15);
+  EXPECT_EQ(Screen.At(639, 2), 15);
 }
 
 TEST_F(Graph, NoAdapterIsNotDetected) {
   SetDetectionOrder({});
-  Driver = Detect;
+  Driver = DetectDisplay;
   InitGraph(Driver, Mode, "");
-  EXPECT_EQ(Driver, grNotDetected);
-  EXPECT_EQ(GraphResult(), grNotDetected);
-  EXPECT_EQ(GraphResult(), grOk); // reading the result resets it
+  EXPECT_EQ(Driver, NoDisplayFound);
+  EXPECT_EQ(LastResult(), NoDisplayFound);
   EXPECT_FALSE(GraphicsActive());
+  EXPECT_TRUE(Screen.Pixels.empty());
 }
 
 TEST_F(Graph, ViewportsThatDoNotFitTheModeAreRefused) {
   const struct {
     int Width, Height;
-    ViewPortType Asked;
+    Viewport Asked;
     bool Accepted;
   } Cases[] = {
       {640, 480, {250, 200, 350, 300, false}, true},
@@ -89,16 +93,16 @@ TEST_F(Graph, ViewportsThatDoNotFitTheModeAreRefused) {
   };
   for (const auto &Case : Cases) {
     Enter(Case.Width, Case.Height);
-    const ViewPortType A = Case.Asked;
+    const Viewport A = Case.Asked;
     SetViewPort(A.X1, A.Y1, A.X2, A.Y2, A.Clip);
-    const ViewPortType V = GetViewSettings();
+    const Viewport V = CurrentViewport();
     if (Case.Accepted) {
-      EXPECT_EQ(GraphResult(), grOk);
+      EXPECT_EQ(LastResult(), RequestDone);
       EXPECT_EQ(V.X1, A.X1);
       EXPECT_EQ(V.Y2, A.Y2);
       EXPECT_EQ(V.Clip, A.Clip);
     } else {
-      EXPECT_EQ(GraphResult(), grError) << Case.Width << "x" << Case.Height;
+      EXPECT_EQ(LastResult(), RequestRefused) << Case.Width << "x" << Case.Height;
       EXPECT_EQ(V.X1, 0); // the whole screen, clipping on, as before
       EXPECT_EQ(V.X2, Case.Width - 1);
       EXPECT_EQ(V.Y2, Case.Height - 1);
@@ -185,11 +189,13 @@ TEST_F(Graph, LinesFarOffTheScreenWriteNothingOutsideIt) {
 TEST_F(Graph, ColoursOutsideThePaletteAreRefused) {
   Enter();
   SetColor(10);
+  EXPECT_EQ(LastResult(), RequestDone);
   SetColor(16);
-  EXPECT_EQ(GraphResult(), grError);
+  EXPECT_EQ(LastResult(), RequestRefused);
   SetColor(-1);
-  EXPECT_EQ(GraphResult(), grError);
-  EXPECT_EQ(GetColor(), 10);
+  EXPECT_EQ(LastResult(), RequestRefused);
+  Line(5, 5, 5, 5);
+  EXPECT_EQ(Screen.At(5, 5), 10); // still the colour set before
 }
 
 TEST_F(Graph, CloseGraphGivesTheDisplayBack) {
@@ -208,7 +214,7 @@ void DrawWithoutGraphics(void (*Request)()) {
 
 TEST(GraphDeathTest, DrawingWithoutGraphicsModeEndsTheProgram) {
   GTEST_FLAG_SET(death_test_style, "threadsafe");
-  const char *Message = "^BGI Error: Graphics not initialized \\(use InitGraph\\)\n$";
+  const char *Message = "^Graphics Error: Graphics not initialized \\(use InitGraph\\)\n$";
   EXPECT_EXIT(DrawWithoutGraphics([] { SetColor(0); }), ::testing::ExitedWithCode(1), Message);
   EXPECT_EXIT(DrawWithoutGraphics([] { Line(0, 0, 1, 1); }), ::testing::ExitedWithCode(1), Message);
   EXPECT_EXIT(DrawWithoutGraphics([] { SetViewPort(0, 0, 1, 1, true); }),

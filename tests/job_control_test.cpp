@@ -63,7 +63,7 @@ void ActOnSignals(std::vector<int> Signals, std::vector<std::string> Want) {
   setsid();
   StartRuntime();
   UseScriptedDisplay();
-  int16_t Driver = Detect, Mode = 0;
+  int16_t Driver = DetectDisplay, Mode = 0;
   InitGraph(Driver, Mode, "");
   Script.Calls.clear();
   for (const int Signal : Signals)

@@ -78,7 +78,7 @@ class EdgeDrawing : public ::testing::Test {
 protected:
   void SetUp() override {
     UseScriptedDisplay();
-    int16_t Driver = Detect, Mode = 0;
+    int16_t Driver = DetectDisplay, Mode = 0;
     InitGraph(Driver, Mode, "");
   }
   void TearDown() override {
@@ -92,7 +92,6 @@ TEST_F(EdgeDrawing, ZeroCoordinatesDrawOnlyTheViewportOrigin) {
     ViewX[K] = ViewY[K] = 0;
   SetViewPort(250, 200, 350, 300, false);
   DrawCubeEdges(10);
-  EXPECT_EQ(GetColor(), 10);
   EXPECT_EQ(std::count(Screen.Pixels.begin(), Screen.Pixels.end(), 0),
             static_cast<long>(Screen.Pixels.size()) - 1);
   EXPECT_EQ(Screen.At(250, 200), 10);

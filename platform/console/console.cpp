@@ -9,7 +9,6 @@
 
 #include <csignal>
 #include <cstring>
-#include <ctime>
 #include <termios.h>
 #include <unistd.h>
 
@@ -25,19 +24,9 @@ void OnBreak(int) {
   BreakKeystroke = 1;
 }
 
-void SleepFor(Millis Ms) {
-  timespec Time{static_cast<time_t>(Ms / 1000), static_cast<long>(Ms % 1000) * 1000000L};
-  nanosleep(&Time, nullptr);
-}
-
 // Waits up to Ms for the display, acting on an event that ends the program.
-void WaitForDisplay(Millis Ms) {
-  const DisplayAdapter *Display = ActiveDisplay();
-  if (!Display) {
-    SleepFor(Ms);
-    return;
-  }
-  switch (Display->Wait(static_cast<int>(Ms))) {
+void WaitForDisplay(const DisplayAdapter &Display, Millis Ms) {
+  switch (Display.Wait(static_cast<int>(Ms))) {
   case DisplayEvent::None:
     return;
   case DisplayEvent::CloseRequested:
@@ -82,11 +71,11 @@ void ConsoleWrite(const char *Text) {
 // milliseconds, and one reading both starts the pause and sizes the first wait, so a display
 // whose wait runs its full time ends the pause in that one wait, neither early nor late.
 void Delay(uint16_t Ms) {
-  if (const DisplayAdapter *Display = ActiveDisplay())
-    Display->Present();
+  const DisplayAdapter &Display = *ActiveDisplay();
+  Display.Present();
   Millis Now = ClockNow();
   for (const Millis Deadline = Now + Ms; Now < Deadline; Now = ClockNow())
-    WaitForDisplay(Deadline - Now);
+    WaitForDisplay(Display, Deadline - Now);
 }
 
 bool KeyPressed() {

@@ -13,8 +13,9 @@ void StopConsole();
 // Writes Text at the cursor on the text screen; async-signal-safe.
 void ConsoleWrite(const char *Text);
 
-// Pauses for Ms milliseconds against the monotonic clock. The frame is presented as the pause
-// begins and the display keeps answering its events while it runs.
+// Pauses for Ms milliseconds against the monotonic clock; only in graphics mode, the one place
+// the program pauses. The frame is presented as the pause begins and the display keeps
+// answering its events while it runs.
 void Delay(uint16_t Ms);
 
 // Whether a keystroke is waiting; it is left waiting.

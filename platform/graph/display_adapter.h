@@ -4,7 +4,6 @@
 // waiting, and closes it when graphics mode ends.
 #pragma once
 
-#include <cstdint>
 #include <span>
 
 enum class DisplayEvent {
@@ -15,8 +14,7 @@ enum class DisplayEvent {
 
 struct DisplayAdapter {
   const char *Name;
-  int16_t Driver, Mode; // what InitGraph reports for this adapter
-  int Width, Height;    // its graphics mode, in pixels
+  int Width, Height; // its graphics mode, in pixels
 
   // Takes over the surface; false, with nothing changed, when it cannot be had here.
   bool (*Open)();

@@ -8,16 +8,15 @@
 
 #include <algorithm>
 #include <cstdlib>
-#include <utility>
 
 namespace {
 
 std::span<const DisplayAdapter *const> DetectionOrder = BuiltInAdapters();
 const DisplayAdapter *Active; // null: not initialised
-int16_t Result = grOk;
+int16_t Result = RequestDone;
 
-ViewPortType ViewPort;
-int16_t Colour, BkColour, CpX, CpY;
+Viewport ViewPort;
+int16_t Colour;
 
 constexpr int16_t MaxColour = PaletteSize - 1;
 
@@ -25,16 +24,14 @@ constexpr int16_t MaxColour = PaletteSize - 1;
 void RequireGraphics() {
   if (Active)
     return;
-  ConsoleWrite("BGI Error: Graphics not initialized (use InitGraph)\n");
+  ConsoleWrite("Graphics Error: Graphics not initialized (use InitGraph)\n");
   Halt(1);
 }
 
 void SetDefaults() {
   ViewPort = {0, 0, static_cast<int16_t>(Screen.Width - 1), static_cast<int16_t>(Screen.Height - 1),
               true};
-  BkColour = 0;
   Colour = MaxColour;
-  CpX = CpY = 0;
 }
 
 // Bresenham's line from (X0, Y0) to (X1, Y1) in screen pixels, keeping only the pixels inside
@@ -72,11 +69,7 @@ const DisplayAdapter *ActiveDisplay() {
 }
 
 void InitGraph(int16_t &GraphDriver, int16_t &GraphMode, const std::string & /*DriverPath*/) {
-  if (Active)
-    CloseGraph();
   for (const DisplayAdapter *Adapter : DetectionOrder) {
-    if (GraphDriver != Detect && GraphDriver != Adapter->Driver)
-      continue;
     // The framebuffer exists before the surface opens, so the adapter can size its own
     // presentation buffers from it.
     Screen.Width = Adapter->Width;
@@ -84,17 +77,17 @@ void InitGraph(int16_t &GraphDriver, int16_t &GraphMode, const std::string & /*D
     Screen.Pixels.assign(static_cast<size_t>(Screen.Width) * Screen.Height, 0);
     Active = Adapter;
     if (Adapter->Open()) {
-      GraphDriver = Adapter->Driver;
-      GraphMode = Adapter->Mode;
+      GraphDriver = BuiltInDriver;
+      GraphMode = BuiltInMode;
       SetDefaults();
-      Result = grOk;
+      Result = RequestDone;
       return;
     }
     Active = nullptr;
   }
   Screen = Framebuffer{};
-  GraphDriver = grNotDetected;
-  Result = grNotDetected;
+  GraphDriver = NoDisplayFound;
+  Result = NoDisplayFound;
 }
 
 void CloseGraph() {
@@ -108,25 +101,26 @@ void CloseGraph() {
 void SetViewPort(int16_t X1, int16_t Y1, int16_t X2, int16_t Y2, bool Clip) {
   RequireGraphics();
   if (X1 < 0 || Y1 < 0 || X1 > X2 || Y1 > Y2 || X2 >= Screen.Width || Y2 >= Screen.Height) {
-    Result = grError;
+    Result = RequestRefused;
     return;
   }
   ViewPort = {X1, Y1, X2, Y2, Clip};
-  CpX = CpY = 0;
+  Result = RequestDone;
 }
 
 void SetColor(int16_t NewColour) {
   RequireGraphics();
   if (NewColour < 0 || NewColour > MaxColour) {
-    Result = grError;
+    Result = RequestRefused;
     return;
   }
   Colour = NewColour;
+  Result = RequestDone;
 }
 
 void Line(int16_t X1, int16_t Y1, int16_t X2, int16_t Y2) {
   RequireGraphics();
-  const ViewPortType &V = ViewPort;
+  const Viewport &V = ViewPort;
   const int Right = V.Clip ? V.X2 : Screen.Width - 1;
   const int Bottom = V.Clip ? V.Y2 : Screen.Height - 1;
   const int Left = V.Clip ? V.X1 : 0;
@@ -134,37 +128,14 @@ void Line(int16_t X1, int16_t Y1, int16_t X2, int16_t Y2) {
   PlotLine(V.X1 + X1, V.Y1 + Y1, V.X1 + X2, V.Y1 + Y2, Left, Top, Right, Bottom);
 }
 
-int16_t GraphResult() {
-  return std::exchange(Result, grOk);
+int16_t LastResult() {
+  return Result;
 }
 
 bool GraphicsActive() {
   return Active != nullptr;
 }
-ViewPortType GetViewSettings() {
+
+Viewport CurrentViewport() {
   return ViewPort;
-}
-int16_t GetColor() {
-  return Colour;
-}
-int16_t GetBkColor() {
-  return BkColour;
-}
-int16_t GetMaxColor() {
-  return MaxColour;
-}
-int16_t GetX() {
-  return CpX;
-}
-int16_t GetY() {
-  return CpY;
-}
-int16_t GetLineStyle() {
-  return SolidLn;
-}
-int16_t GetLineThickness() {
-  return NormWidth;
-}
-int16_t GetWriteMode() {
-  return CopyPut;
 }

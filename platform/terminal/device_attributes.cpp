@@ -5,7 +5,8 @@
 namespace {
 
 constexpr int MaxParameter = 9999; // larger values are held at this, so nothing overflows
-constexpr int MaxParameters = 3;   // a size report has three; attributes are checked on the fly
+constexpr int MaxParameters = 4;   // a size report has three, a sixel geometry four; attributes
+                                   // are checked on the fly
 constexpr int SixelFeature = 4;
 constexpr std::string_view GraphicsQueryKeys = "i=31"; // the id the query gives its answer
 
@@ -52,6 +53,14 @@ size_t ReadReport(std::string_view Bytes, size_t At, TerminalReply &Reply) {
   const size_t Start = At + 2;
   if (Start < Bytes.size() && Bytes[Start] == '?') {
     const size_t Final = ReadParameters(Bytes, Start + 1, true, Count, First, LaterFour);
+    if (Final != std::string_view::npos && Bytes[Final] == 'S' && Count >= 2 && First[0] == 2) {
+      Reply.SixelGeometryAnswered = true;
+      if (First[1] == 0 && Count == 4) {
+        Reply.SixelWidth = First[2];
+        Reply.SixelHeight = First[3];
+      }
+      return Final + 1 - At;
+    }
     if (Final == std::string_view::npos || Bytes[Final] != 'c')
       return 0;
     Reply.Answered = true;

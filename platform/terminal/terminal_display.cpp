@@ -18,6 +18,7 @@
 #include <csignal>
 #include <cstring>
 #include <fcntl.h>
+#include <new>
 #include <poll.h>
 #include <sys/ioctl.h>
 #include <unistd.h>
@@ -35,6 +36,8 @@ TerminalTraits Traits;
 bool KittyOffered;                 // the terminal said it speaks kitty's graphics protocol
 bool SixelOffered;                 // the terminal said it draws sixel images
 int ReportedWidth, ReportedHeight; // its text area in pixels, as it last reported it; 0: unknown
+bool SixelGeometryAsked;           // the largest sixel image the terminal draws was asked
+int SixelWidth, SixelHeight;       // and its size, when the terminal told; 0: no limit known
 bool ReplyOutstanding;             // asked, but the attributes report has not come yet
 int HeldKeystrokes;                // keystrokes read while looking for the terminal's answers
 // The encoder of the picture on the screen; its Leave is owed while PictureShown is set.
@@ -77,7 +80,8 @@ bool KnowsPixels(const winsize &Size) {
 // the answer and could not be given back to the shell, so with input waiting the terminal is
 // not asked.
 void AskTerminal(TerminalQuestions Questions) {
-  ReportedWidth = ReportedHeight = 0;
+  if (Questions.PixelSize)
+    ReportedWidth = ReportedHeight = 0;
   if (TerminalPendingInput() > 0)
     return;
   const TerminalReply Reply = QueryTerminal(TerminalFd(), Questions);
@@ -85,8 +89,15 @@ void AskTerminal(TerminalQuestions Questions) {
   ReplyOutstanding = !Reply.Answered;
   KittyOffered = KittyOffered || Reply.KittyGraphics;
   SixelOffered = SixelOffered || Reply.Sixel;
-  ReportedWidth = Reply.Width;
-  ReportedHeight = Reply.Height;
+  if (Questions.PixelSize) {
+    ReportedWidth = Reply.Width;
+    ReportedHeight = Reply.Height;
+  }
+  SixelGeometryAsked = SixelGeometryAsked || Questions.SixelGeometry;
+  if (Reply.SixelWidth > 0 && Reply.SixelHeight > 0) {
+    SixelWidth = Reply.SixelWidth;
+    SixelHeight = Reply.SixelHeight;
+  }
 }
 
 // A terminal that answered after the wait has its report in the input queue now. At the first
@@ -102,18 +113,62 @@ void TakeLateReply() {
     HeldKeystrokes += ParseTerminalReply({Received, static_cast<size_t>(Read)}).Keystrokes;
 }
 
-// An image when the terminal draws them and its text area holds the whole screen: whole cells
-// of the size the window size gives (some terminals count their border in), or else the size
-// the terminal reported.
+// The largest whole scale of the screen an image is shown at: beyond it an image would cost
+// memory and bytes out of all proportion on text areas larger than today's screens.
+constexpr int MaxImageScale = 4;
+
+struct PixelArea {
+  int Width = 0, Height = 0;         // the text area in pixels; 0 when unknown
+  int CellWidth = 0, CellHeight = 0; // a cell in pixels
+};
+
+// The text area in whole cells of the size the window size gives (some terminals count their
+// border in), or else as the terminal reported it.
+PixelArea TextArea(const winsize &Size) {
+  if (KnowsPixels(Size)) {
+    const int CellWidth = Size.ws_xpixel / Size.ws_col, CellHeight = Size.ws_ypixel / Size.ws_row;
+    return {Size.ws_col * CellWidth, Size.ws_row * CellHeight, CellWidth, CellHeight};
+  }
+  return {ReportedWidth, ReportedHeight, ReportedWidth / Size.ws_col, ReportedHeight / Size.ws_row};
+}
+
+// An image when the terminal draws them and its text area holds the whole screen.
 bool ImageFits(const winsize &Size) {
   if (!KittyOffered && !SixelOffered)
     return false;
-  int Width = ReportedWidth, Height = ReportedHeight;
-  if (KnowsPixels(Size)) {
-    Width = Size.ws_col * (Size.ws_xpixel / Size.ws_col);
-    Height = Size.ws_row * (Size.ws_ypixel / Size.ws_row);
+  const PixelArea Area = TextArea(Size);
+  return Area.Width >= Screen.Width && Area.Height >= Screen.Height;
+}
+
+// The picture's layout on the text area: an image at the largest whole scale that the text
+// area holds (and the terminal's largest sixel image, where it told), centred; text fills the
+// area itself.
+PictureLayout LayoutFor(const PictureEncoder &Picture, const winsize &Size) {
+  PictureLayout Layout{.Columns = Size.ws_col,
+                       .Rows = Size.ws_row,
+                       .Width = Screen.Width,
+                       .Height = Screen.Height,
+                       .DirectColour = Traits.DirectColour};
+  if (&Picture != &KittyPicture && &Picture != &SixelPicture)
+    return Layout;
+  const PixelArea Area = TextArea(Size);
+  int Width = Area.Width, Height = Area.Height; // the most the image may cover
+  if (&Picture == &SixelPicture && SixelWidth > 0) {
+    Width = std::min(Width, SixelWidth);
+    Height = std::min(Height, SixelHeight);
   }
-  return Width >= Screen.Width && Height >= Screen.Height;
+  Layout.Scale =
+      std::clamp(std::min(Width / Screen.Width, Height / Screen.Height), 1, MaxImageScale);
+  // A sixel image starts at the text area's top left, so its margin counts in its size.
+  Layout.Left =
+      std::min((Area.Width - Screen.Width * Layout.Scale) / 2, Width - Screen.Width * Layout.Scale);
+  Layout.Top = std::min((Area.Height - Screen.Height * Layout.Scale) / 2,
+                        Height - Screen.Height * Layout.Scale);
+  Layout.Left = std::max(Layout.Left, 0);
+  Layout.Top = std::max(Layout.Top, 0);
+  Layout.CellWidth = Area.CellWidth;
+  Layout.CellHeight = Area.CellHeight;
+  return Layout;
 }
 
 // The best picture the terminal can show at its current size: an image in kitty's protocol,
@@ -125,21 +180,25 @@ const PictureEncoder &BestPicture(const winsize &Size) {
   return Traits.Utf8 && !Traits.LinuxConsole ? BraillePicture : AsciiPicture;
 }
 
-// Lays the picture out for the terminal's current size; the next presentation repaints.
-void LayOut(const winsize &Size) {
+// Lays the picture out for the terminal's current size; the next presentation repaints. When
+// the memory for the new layout cannot be had, the picture stays as it was laid out: false.
+bool LayOut(const winsize &Size) {
   const PictureEncoder &Best = BestPicture(Size);
+  try {
+    Best.LayOut(LayoutFor(Best, Size));
+  } catch (const std::bad_alloc &) {
+    return false;
+  }
   if (&Best != Picture || !PictureShown) {
-    if (PictureShown)
+    if (PictureShown) {
       Send(Picture.load()->Leave);
+      Picture.load()->Release();
+    }
     Picture = &Best;
     Send(Best.Enter);
     PictureShown = 1;
   }
-  Best.LayOut({.Columns = Size.ws_col,
-               .Rows = Size.ws_row,
-               .Width = Screen.Width,
-               .Height = Screen.Height,
-               .DirectColour = Traits.DirectColour});
+  return true;
 }
 
 void Present() {
@@ -147,6 +206,18 @@ void Present() {
     return; // given back: the terminal is the shell's until Resume
   Send(Picture.load()->Write(Screen));
 }
+
+// A sixel terminal may draw smaller images than its text area holds (xterm 1000 x 1000 by
+// default): it is asked once, when a sixel image larger than the screen would fit.
+void AskSixelGeometry(const winsize &Size) {
+  if (SixelGeometryAsked || KittyOffered || !SixelOffered)
+    return;
+  const PixelArea Area = TextArea(Size);
+  if (Area.Width >= 2 * Screen.Width && Area.Height >= 2 * Screen.Height)
+    AskTerminal({.SixelGeometry = true});
+}
+
+void Close();
 
 bool Open() {
   if (TerminalFd() < 0 || pipe2(ResizePipe, O_NONBLOCK | O_CLOEXEC) != 0)
@@ -166,9 +237,13 @@ bool Open() {
   // The Linux console, tmux and screen show the graphics query as text or as a title.
   AskTerminal(
       {.Graphics = !Traits.LinuxConsole && !Traits.Multiplexer, .PixelSize = !KnowsPixels(Size)});
+  AskSixelGeometry(Size);
   OnScreen = 1;
   Send(EnterScreen);
-  LayOut(Size);
+  if (!LayOut(Size)) { // no memory for any picture: graphics mode cannot be entered
+    Close();
+    return false;
+  }
   Present();
   return true;
 }
@@ -179,6 +254,7 @@ void Refit() {
   const winsize Size = WindowSize();
   if ((KittyOffered || SixelOffered) && !KnowsPixels(Size))
     AskTerminal({.PixelSize = true});
+  AskSixelGeometry(Size);
   LayOut(Size);
   Present();
 }
@@ -224,8 +300,8 @@ void Close() {
   for (const PictureEncoder *Encoder : Encoders)
     Encoder->Release();
   Picture = nullptr;
-  KittyOffered = SixelOffered = ReplyOutstanding = false;
-  HeldKeystrokes = ReportedWidth = ReportedHeight = 0;
+  KittyOffered = SixelOffered = ReplyOutstanding = SixelGeometryAsked = false;
+  HeldKeystrokes = ReportedWidth = ReportedHeight = SixelWidth = SixelHeight = 0;
 }
 
 void Restore() {
@@ -254,8 +330,6 @@ void Resume() {
 
 const DisplayAdapter TerminalDisplay = {
     .Name = "terminal",
-    .Driver = VGA,
-    .Mode = VGAHi,
     .Width = 640,
     .Height = 480,
     .Open = Open,

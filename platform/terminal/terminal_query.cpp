@@ -13,6 +13,7 @@ namespace {
 // could load it, and keeps nothing.
 constexpr std::string_view AskGraphics = "\x1b_Gi=31,s=1,v=1,a=q,t=d,f=24;AAAA\x1b\\";
 constexpr std::string_view AskSize = "\x1b[14t";
+constexpr std::string_view AskSixelGeometry = "\x1b[?2;1;0S";
 constexpr std::string_view AskAttributes = "\x1b[c";
 
 void WriteAll(int Fd, std::string_view Text) {
@@ -38,6 +39,8 @@ TerminalReply QueryTerminal(int Fd, TerminalQuestions Ask) {
     Questions += AskGraphics;
   if (Ask.PixelSize)
     Questions += AskSize;
+  if (Ask.SixelGeometry)
+    Questions += AskSixelGeometry;
   Questions += AskAttributes;
   WriteAll(Fd, Questions);
 

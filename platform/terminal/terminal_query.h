@@ -10,8 +10,9 @@
 constexpr int QueryTimeoutMs = 200;
 
 struct TerminalQuestions {
-  bool Graphics = false;  // kitty's graphics query
-  bool PixelSize = false; // the text area in pixels
+  bool Graphics = false;      // kitty's graphics query
+  bool PixelSize = false;     // the text area in pixels
+  bool SixelGeometry = false; // the largest sixel image
 };
 
 // Sends the questions to the terminal on Fd, in raw mode, and reads until the attributes report

@@ -13,7 +13,10 @@ namespace {
 
 // Shows the canvas in place of the text screen at Width x Height pixels and keeps it scaled to
 // the window; false when the page has no canvas to draw on. A scale counts device pixels, so
-// that every screen pixel covers the same whole number of them.
+// that every screen pixel covers the same whole number of them; it is worked out again when the
+// window's size or its device pixels change (another screen, or zoom). On a page narrower than
+// the picture, as on a phone, a whole scale that leaves more than a quarter of the width empty
+// gives way to the largest size that fits, its pixels kept sharp but not all of one size.
 EM_JS(bool, ShowCanvas, (int Width, int Height), {
   const Canvas = document.getElementById("screen");
   const Context = Canvas && Canvas.getContext("2d", {alpha : false});
@@ -23,14 +26,27 @@ EM_JS(bool, ShowCanvas, (int Width, int Height), {
   Canvas.height = Height;
   const Fit = function() {
     const Ratio = devicePixelRatio;
-    const Scale =
-        Math.max(1, Math.floor(Math.min(innerWidth * Ratio / Width, innerHeight * Ratio / Height)));
+    const Across = innerWidth * Ratio;
+    const Most = Math.min(Across / Width, innerHeight * Ratio / Height);
+    let Scale = Math.max(1, Math.floor(Most));
+    if (innerWidth < Width && Scale * Width < Across * 3 / 4 && Most > 1)
+      Scale = Most;
     Canvas.style.width = Width * Scale / Ratio + "px";
     Canvas.style.height = Height * Scale / Ratio + "px";
   };
+  const Shown = Module.Canvas = {Context, Fit};
+  Shown.Watch = function() {
+    Shown.Ratio = matchMedia("(resolution: " + devicePixelRatio + "dppx)");
+    Shown.Ratio.addEventListener("change", Shown.Changed);
+  };
+  Shown.Changed = function() {
+    Shown.Ratio.removeEventListener("change", Shown.Changed);
+    Fit();
+    Shown.Watch();
+  };
   Fit();
+  Shown.Watch();
   addEventListener("resize", Fit);
-  Module.Canvas = {Context, Fit};
   document.getElementById("text").hidden = true;
   Canvas.hidden = false;
   return true;
@@ -45,7 +61,9 @@ EM_JS(void, DrawCanvas, (const uint8_t *Pixels, int Width, int Height), {
 
 // Gives the page back to the text screen.
 EM_JS(void, HideCanvas, (), {
-  removeEventListener("resize", Module.Canvas.Fit);
+  const Shown = Module.Canvas;
+  removeEventListener("resize", Shown.Fit);
+  Shown.Ratio.removeEventListener("change", Shown.Changed);
   document.getElementById("screen").hidden = true;
   document.getElementById("text").hidden = false;
 });
@@ -89,8 +107,6 @@ void Restore() {}
 
 const DisplayAdapter CanvasDisplay = {
     .Name = "canvas",
-    .Driver = VGA,
-    .Mode = VGAHi,
     .Width = 640,
     .Height = 480,
     .Open = Open,

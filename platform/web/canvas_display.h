@@ -1,5 +1,5 @@
 // The page's canvas as a display: the screen pixel for pixel at the largest whole scale that fits
-// the browser window, centred on black.
+// the browser window, centred on black; on a phone's narrow page, as wide as the page.
 #pragma once
 
 #include "platform/graph/display_adapter.h"

@@ -1,4 +1,5 @@
-// The page's keyboard: keys pressed anywhere on the page, and Ctrl+Pause as the Ctrl-Break.
+// The page's keyboard: keys pressed anywhere on the page and taps on its touch screen, with
+// Ctrl+Pause or a long press as the Ctrl-Break (input.js tells which is which).
 #pragma once
 
 // Starts listening to the page's keys.
@@ -7,10 +8,10 @@ void ListenToPageKeys();
 // Stops listening; what was recorded stays.
 void StopListeningToPageKeys();
 
-// Whether a keystroke is waiting: any key but a modifier on its own, or a Ctrl-Break.
+// Whether a keystroke is waiting: a key, a tap, or a Ctrl-Break.
 bool PageKeyWaiting();
 
-// Whether Ctrl+Pause was pressed since listening began.
+// Whether a Ctrl-Break came since listening began.
 bool PageBreakRecorded();
 
 // Empties the keyboard buffer and forgets the break.

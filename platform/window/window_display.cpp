@@ -242,8 +242,6 @@ void Resume() {
 
 const DisplayAdapter WindowDisplay = {
     .Name = "window",
-    .Driver = VGA,
-    .Mode = VGAHi,
     .Width = 640,
     .Height = 480,
     .Open = Open,

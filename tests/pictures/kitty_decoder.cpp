@@ -95,10 +95,14 @@ std::string DecodePng(const std::string &Png, KittyImage &Image) {
                  reinterpret_cast<const Bytef *>(Compressed.data()), Compressed.size()) != Z_OK ||
       Size != Row * Image.Height)
     return "pixel data does not inflate to the image's size";
+  Image.Bits = Bits;
   for (int Y = 0; Y < Image.Height; ++Y) {
-    const char *Line = &Rows[Y * Row];
-    if (Line[0] != 0)
-      return "a row filter";
+    char *Line = &Rows[Y * Row];
+    if (Line[0] == 2) // up: each byte adds the byte above it, zero above the first row
+      for (size_t I = 1; I < Row && Y > 0; ++I)
+        Line[I] = static_cast<char>(Line[I] + Rows[(Y - 1) * Row + I]);
+    else if (Line[0] != 0)
+      return "a row filter other than none or up";
     for (int X = 0; X < Image.Width; ++X) {
       const int Bit = X * Bits;
       const int Index =

@@ -11,6 +11,7 @@
 struct KittyImage {
   std::string Keys; // the control data of the first chunk
   int Width = 0, Height = 0;
+  int Bits = 0;                           // the PNG's bits a pixel
   std::vector<std::array<int, 3>> Pixels; // red, green, blue, row by row
 };
 

@@ -1,24 +1,26 @@
 #!/usr/bin/env bash
-# cube in kitty, whose text area holds the screen: the window shows frame 1 pixel for pixel in
-# #55FF55 at the text area's top left on #000000, a key ends the run with exit status 0, and
-# the main screen comes back exactly as it was.
-# Usage: kitty_frame.sh CUBE FRAME_PICTURE SCREEN_CHECK
+# cube in kitty, whose text area holds the screen SCALE times each way (not more): the window
+# shows frame 1 in #55FF55 on #000000, each pixel a square of SCALE x SCALE, centred in the
+# text area, a key ends the run with exit status 0, and the main screen comes back exactly as
+# it was. The window is WIDTH x HEIGHT pixels, 800 x 600 and scale 1 when not given.
+# Usage: kitty_frame.sh CUBE FRAME_PICTURE SCREEN_CHECK [WIDTH HEIGHT SCALE]
 set -euo pipefail
+cube=$1 frame_picture=$2 screen_check=$3 width=${4:-800} height=${5:-600} scale=${6:-1}
+X_SCREEN="$((width + 200))x$((height + 200))"
 source "$(dirname "$0")/kitty_session.sh"
 
-cube=$1 frame_picture=$2 screen_check=$3
 write_shell "$cube"
-start_kitty 800 600 "$STATE/shell.sh"
+start_kitty "$width" "$height" "$STATE/shell.sh"
 steady_shot before
 
 "$frame_picture" 1 >"$STATE/frame1.ppm"
 touch "$STATE/go"
 shows_frame() {
   shot during
-  "$screen_check" "$STATE/during.ppm" "$BACKGROUND" "$STATE/frame1.ppm" 2>"$STATE/check"
+  "$screen_check" "$STATE/during.ppm" "$BACKGROUND" "$STATE/frame1.ppm" "$scale" 2>"$STATE/check"
 }
 (within 30 "frame 1 shown exactly" shows_frame) ||
-  fail "frame 1 is not shown exactly: $(cat "$STATE/check")"
+  fail "frame 1 is not shown exactly at scale $scale: $(cat "$STATE/check")"
 
 xdotool windowfocus --sync "$WINDOW" key x
 within 30 "cube's end" test -e "$STATE/status"

@@ -83,6 +83,58 @@ TEST(KittyEncoderTest, EveryScreenRoundTripsThroughZlib) {
     }
 }
 
+// The PNG takes the fewest bits a pixel that number the colours in use: 2 colours in 1 bit, 4
+// in 2, 16 in 4.
+TEST(KittyEncoderTest, BitDepthIsTheFewestThatHoldTheColoursInUse) {
+  const struct { int Colours, Bits; } Cases[] = {{1, 1}, {2, 1}, {3, 2}, {4, 2}, {5, 4}, {16, 4}};
+  for (const auto &C : Cases) {
+    KittyCanvas Canvas;
+    Framebuffer Screen = Blank(16, 2);
+    LayOutKitty(Canvas, {.Width = 16, .Height = 2});
+    for (int I = 0; I + 1 < C.Colours; ++I) // black and 15, 14, ...
+      Screen.Pixels[static_cast<size_t>(I)] = static_cast<uint8_t>(15 - I);
+    WriteKitty(Canvas, Screen);
+    const KittyImage Image = OnlyImage(Canvas.Out);
+    EXPECT_EQ(Image.Bits, C.Bits) << C.Colours << " colours";
+    ExpectShows(Image, Screen, std::to_string(C.Colours) + " colours");
+  }
+}
+
+// Scaled, each screen pixel is a square of Scale x Scale image pixels, at every depth and for
+// rows that end inside a byte; the corner's cell and offset come from the layout's pixels.
+TEST(KittyEncoderTest, ScaledImagesRepeatEachPixelAndSitWhereTheLayoutSays) {
+  std::mt19937 Random(3);
+  for (const int Scale : {2, 3})
+    for (const int Colours : {2, 3, 16}) {
+      KittyCanvas Canvas;
+      Framebuffer Screen = Blank(13, 5);
+      LayOutKitty(Canvas, {.Width = 13,
+                           .Height = 5,
+                           .Scale = Scale,
+                           .Left = 23,
+                           .Top = 7,
+                           .CellWidth = 10,
+                           .CellHeight = 20});
+      for (uint8_t &Pixel : Screen.Pixels)
+        Pixel = static_cast<uint8_t>(Random() % Colours * 5 % PaletteSize);
+      WriteKitty(Canvas, Screen);
+      const std::string What = "scale " + std::to_string(Scale) + ", " + std::to_string(Colours);
+      const std::string Placement = "\x1b[1;3H\x1b_Ga=T,f=100,i=1,q=2,C=1,X=3,Y=7,m=";
+      EXPECT_EQ(Canvas.Out.substr(Repaint.size(), Placement.size()), Placement) << What;
+      std::vector<KittyImage> Images;
+      ASSERT_EQ(DecodeKittyImages(Canvas.Out, Images), "") << What;
+      ASSERT_EQ(Images.size(), 1u) << What;
+      const KittyImage &Image = Images[0];
+      ASSERT_EQ(Image.Width, 13 * Scale) << What;
+      ASSERT_EQ(Image.Height, 5 * Scale) << What;
+      for (int Y = 0; Y < Image.Height; ++Y)
+        for (int X = 0; X < Image.Width; ++X)
+          ASSERT_EQ(Image.Pixels[static_cast<size_t>(Y) * Image.Width + X],
+                    EgaColour(Screen.At(X / Scale, Y / Scale)))
+              << What << ", pixel " << X << ", " << Y;
+    }
+}
+
 // The worst case, noise in all sixteen colours, fits the buffers made at layout.
 TEST(KittyEncoderTest, WritingAllocatesNothing) {
   std::mt19937 Random(5);

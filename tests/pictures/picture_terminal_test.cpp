@@ -8,6 +8,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <fstream>
 #include <string>
 #include <vector>
 
@@ -40,15 +41,18 @@ bool ReadKittyImages(Session &S, size_t Count, std::vector<KittyImage> &Images, 
   return false;
 }
 
-void ExpectFrameOne(const KittyImage &Image) {
+// The image shows frame 1, each pixel a square of Scale x Scale, in its exact colours.
+void ExpectFrameOne(const KittyImage &Image, int Scale = 1) {
   const Framebuffer &Frame = FrameOne();
-  ASSERT_EQ(Image.Width, Frame.Width);
-  ASSERT_EQ(Image.Height, Frame.Height);
-  for (size_t I = 0; I < Frame.Pixels.size(); ++I) {
-    const Rgb C = ReferenceColour(Frame.Pixels[I]);
-    ASSERT_EQ(Image.Pixels[I], (std::array<int, 3>{C.R, C.G, C.B}))
-        << "pixel " << I % 640 << ", " << I / 640;
-  }
+  ASSERT_EQ(Image.Width, Frame.Width * Scale);
+  ASSERT_EQ(Image.Height, Frame.Height * Scale);
+  for (int Y = 0; Y < Image.Height; ++Y)
+    for (int X = 0; X < Image.Width; ++X) {
+      const Rgb C = ReferenceColour(Frame.At(X / Scale, Y / Scale));
+      ASSERT_EQ(Image.Pixels[static_cast<size_t>(Y) * Image.Width + X],
+                (std::array<int, 3>{C.R, C.G, C.B}))
+          << "pixel " << X << ", " << Y;
+    }
 }
 
 TEST(KittyTerminalTest, ShowsFrameOneExactlyAndDeletesTheImageAtTheEnd) {
@@ -61,8 +65,11 @@ TEST(KittyTerminalTest, ShowsFrameOneExactlyAndDeletesTheImageAtTheEnd) {
   ASSERT_TRUE(ReadKittyImages(S, 2, Images)) << "no kitty images: the blank screen, frame 1";
   ExpectFrameOne(Images.back());
   const size_t Image = S.Output.find("\x1b_Ga=T");
-  EXPECT_NE(S.Output.rfind(DirectBlack + "\x1b[H", Image), std::string::npos)
-      << "a screen of #000000 first";
+  // 960 x 640 pixels in cells of 8 x 16: the screen centred, 160 and 80 pixels in, which is
+  // the corner of cell 21, 6.
+  EXPECT_NE(S.Output.rfind(DirectBlack + "\x1b[6;21H", Image), std::string::npos)
+      << "a screen of #000000 first, then the cursor at the image's corner";
+  EXPECT_EQ(Images.back().Keys.substr(0, 24), "a=T,f=100,i=1,q=2,C=1,m=") << "no offset";
   EXPECT_EQ(S.Output.find("\x1bP"), std::string::npos)
       << "sixels, though kitty's protocol is offered";
   EXPECT_EQ(S.Output.find(Braille), std::string::npos);
@@ -70,6 +77,64 @@ TEST(KittyTerminalTest, ShowsFrameOneExactlyAndDeletesTheImageAtTheEnd) {
   EXPECT_EQ(S.Ending(15), "exit=0 key=[q]");
   EXPECT_NE(S.Output.find(DeleteImage + LeaveScreen, Image), std::string::npos)
       << "the image deleted, then the alternate screen left";
+}
+
+// A text area of 1350 x 988 pixels in cells of 9 x 19 holds the screen twice: 1280 x 960,
+// centred 35 and 14 pixels in, which is cell 4, 1 and an offset of 8, 14 in it.
+TEST(KittyTerminalTest, ScalesTheImageAndCentresItToThePixel) {
+  Session S(Pixels(150, 52, 1350, 988), "", {"TERM=xterm-kitty"});
+  ASSERT_TRUE(S.ReadUntil(Question, 10));
+  S.Type(KittyAnswer);
+  std::vector<KittyImage> Images;
+  ASSERT_TRUE(ReadKittyImages(S, 2, Images));
+  ExpectFrameOne(Images.back(), 2);
+  const size_t Image = S.Output.rfind("\x1b_Ga=T");
+  EXPECT_EQ(S.Output.substr(Image - 6, 6), "\x1b[1;4H");
+  const std::string Keys = "a=T,f=100,i=1,q=2,C=1,X=8,Y=14,m=";
+  EXPECT_EQ(Images.back().Keys.substr(0, Keys.size()), Keys);
+}
+
+// The sizes at which the picture changes, resize after resize: an image from a text area of
+// 640 x 480 pixels on, at scale 2 from 1280 x 960 on, braille one cell short of 640 x 480.
+// The image's corner is the text area's margin in cells of 8 x 16: Left / 8 + 1, Top / 16 + 1.
+TEST(KittyTerminalTest, SwitchesAtTheExactSizesOfEachScale) {
+  const struct {
+    int Columns, Rows; // of 8 x 16 pixels
+    int Scale;         // 0: braille
+    std::string Corner;
+  } Steps[] = {
+      {80, 30, 1, "\x1b[H"},       // 640 x 480: just the screen
+      {79, 30, 0, ""},             // 632 x 480
+      {80, 29, 0, ""},             // 640 x 464
+      {159, 60, 1, "\x1b[16;40H"}, // 1272 x 960: margin 316, 240
+      {160, 60, 2, "\x1b[H"},      // 1280 x 960: twice the screen
+      {160, 59, 1, "\x1b[15;41H"}, // 1280 x 944: margin 320, 232
+      {80, 30, 1, "\x1b[H"},
+  };
+  Session S(Pixels(80, 30, 640, 480), "", {"TERM=xterm-kitty"});
+  ASSERT_TRUE(S.ReadUntil(Question, 10));
+  S.Type(KittyAnswer);
+  size_t From = 0;
+  int Before = 0;
+  for (const auto &Step : Steps) {
+    const std::string Size = std::to_string(Step.Columns) + " x " + std::to_string(Step.Rows);
+    if (From > 0)
+      S.Resize(Pixels(Step.Columns, Step.Rows, Step.Columns * 8, Step.Rows * 16));
+    std::vector<KittyImage> Images;
+    if (Step.Scale == 0) {
+      ASSERT_TRUE(S.ReadUntil(Braille, 10, From)) << "no braille at " << Size;
+      EXPECT_EQ(S.Output.find(DeleteImage, From) != std::string::npos, Before != 0)
+          << "the image deleted, only when there was one, at " << Size;
+    } else {
+      ASSERT_TRUE(ReadKittyImages(S, From == 0 ? 2 : 1, Images, From)) << "no image at " << Size;
+      ExpectFrameOne(Images.back(), Step.Scale);
+      const size_t Image = S.Output.rfind("\x1b_Ga=T");
+      EXPECT_EQ(S.Output.substr(Image - Step.Corner.size(), Step.Corner.size()), Step.Corner)
+          << Size;
+    }
+    From = S.Output.size();
+    Before = Step.Scale;
+  }
 }
 
 TEST(KittyTerminalTest, ResizeSwitchesBetweenTheImageAndBraille) {
@@ -111,6 +176,41 @@ TEST(KittyTerminalTest, AStopDeletesTheImageAndTheTerminalTakenAgainShowsItWhole
   ExpectFrameOne(Images.back());
   S.Type("q");
   EXPECT_EQ(S.Ending(15), "exit=0 key=[q]");
+}
+
+// The peak resident memory of process Pid in kB (VmHWM), or -1 when it cannot be read.
+long PeakMemoryKb(pid_t Pid) {
+  std::ifstream Status("/proc/" + std::to_string(Pid) + "/status");
+  for (std::string Line; std::getline(Status, Line);)
+    if (Line.starts_with("VmHWM:"))
+      return std::stol(Line.substr(6));
+  return -1;
+}
+
+// A terminal that reports the largest size there is, in cells and in pixels: braille for a
+// terminal without images, a kitty image for one with; either within a second or two, and the
+// program's memory stays small, as the picture can show no more than the screen's pixels.
+TEST(LargeTerminalTest, TheLargestReportedSizeCostsLittle) {
+  for (const bool Kitty : {false, true}) {
+    Session S(Pixels(65535, 65535, 65535, 65535), "", {Kitty ? "TERM=xterm-kitty" : "TERM=xterm"});
+    ASSERT_TRUE(S.ReadUntil(Question, 10));
+    S.Type(Kitty ? KittyAnswer : "\x1b[?62;c");
+    std::vector<KittyImage> Images;
+    if (Kitty)
+      ASSERT_TRUE(ReadKittyImages(S, 2, Images)) << "no kitty image";
+    else
+      ASSERT_TRUE(S.ReadUntil(Braille, 10)) << "no braille";
+    const pid_t Cube = static_cast<pid_t>(std::stol([&] {
+      std::ifstream Children("/proc/" + std::to_string(S.Shell) + "/task/" +
+                             std::to_string(S.Shell) + "/children");
+      std::string Pid;
+      Children >> Pid;
+      return Pid;
+    }()));
+    const long Peak = PeakMemoryKb(Cube);
+    ASSERT_GT(Peak, 0);
+    EXPECT_LT(Peak, 24 * 1024) << (Kitty ? "kitty image" : "braille");
+  }
 }
 
 // The cells of an 80 x 24 terminal that Output leaves lit: printable characters placed at the

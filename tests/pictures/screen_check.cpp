@@ -1,9 +1,10 @@
-// screen_check SHOT.ppm BORDER [FRAME.ppm]: whether a terminal's window shows cube's screen as
-// it must, in exact colours. The text area is where the window is not the BORDER colour (the
-// terminal's own background, #RRGGBB, which the padding around the cells keeps). With FRAME,
-// the text area shows the frame pixel for pixel at its top left and #000000 around it;
-// without, it shows only #000000 and lines of #55FF55. Exit status 0 when it does; otherwise
-// what differs.
+// screen_check SHOT.ppm BORDER [FRAME.ppm [SCALE]]: whether a terminal's window shows cube's
+// screen as it must, in exact colours. The text area is where the window is not the BORDER
+// colour (the terminal's own background, #RRGGBB, which the padding around the cells keeps).
+// With FRAME, the text area shows the frame, each pixel a square of SCALE x SCALE (1 when not
+// given), centred (the margins rounded down on the left and at the top), and #000000 around
+// it; without, it shows only #000000 and lines of #55FF55. Exit status 0 when it does;
+// otherwise what differs.
 #include "tests/support/ppm_picture.h"
 
 #include <cstdio>
@@ -31,11 +32,12 @@ std::string Hex(long Colour) {
 
 int main(int argc, char **argv) {
   Picture Shot, Frame;
-  if (argc < 3 || argc > 4 || !ReadPpm(argv[1], Shot) || argv[2][0] != '#' ||
-      (argc == 4 && !ReadPpm(argv[3], Frame))) {
-    std::cerr << "usage: screen_check SHOT.ppm BORDER [FRAME.ppm]\n";
+  if (argc < 3 || argc > 5 || !ReadPpm(argv[1], Shot) || argv[2][0] != '#' ||
+      (argc >= 4 && !ReadPpm(argv[3], Frame))) {
+    std::cerr << "usage: screen_check SHOT.ppm BORDER [FRAME.ppm [SCALE]]\n";
     return 2;
   }
+  const int Scale = argc == 5 ? std::atoi(argv[4]) : 1;
   const long Border = std::strtol(argv[2] + 1, nullptr, 16);
   int Left = Shot.Width, Top = Shot.Height, Right = -1, Bottom = -1;
   for (int Y = 0; Y < Shot.Height; ++Y)
@@ -48,22 +50,26 @@ int main(int argc, char **argv) {
       }
   if (Right < 0)
     return Fail("nothing but the terminal's background");
-  if (!Frame.Rgb.empty() && (Left + Frame.Width > Right + 1 || Top + Frame.Height > Bottom + 1))
+  const int Wide = Frame.Width * Scale, High = Frame.Height * Scale;
+  if (!Frame.Rgb.empty() && (Left + Wide > Right + 1 || Top + High > Bottom + 1))
     return Fail("the text area is smaller than the frame");
+  const int FrameLeft = (Right + 1 - Left - Wide) / 2, FrameTop = (Bottom + 1 - Top - High) / 2;
   long Differ = 0, Lit = 0;
   for (int Y = Top; Y <= Bottom; ++Y)
     for (int X = Left; X <= Right; ++X) {
       const long Got = Shot.At(X, Y);
-      const bool InFrame = X - Left < Frame.Width && Y - Top < Frame.Height;
+      const int FrameX = X - Left - FrameLeft, FrameY = Y - Top - FrameTop;
+      const bool InFrame = FrameX >= 0 && FrameX < Wide && FrameY >= 0 && FrameY < High;
       long Want = 0;
       if (InFrame)
-        Want = Frame.At(X - Left, Y - Top);
+        Want = Frame.At(FrameX / Scale, FrameY / Scale);
       else if (Frame.Rgb.empty() && Got == 0x55FF55)
         Want = Got;
       Lit += Got == 0x55FF55;
       if (Got != Want && Differ++ == 0)
-        std::cerr << "first difference at (" << X - Left << ", " << Y - Top
-                  << ") of the text area: " << Hex(Got) << ", expected " << Hex(Want) << "\n";
+        std::cerr << "first difference at (" << X - Left << ", " << Y - Top << ") of the "
+                  << Right + 1 - Left << " x " << Bottom + 1 - Top << " text area: " << Hex(Got)
+                  << ", expected " << Hex(Want) << "\n";
     }
   if (Differ)
     return Fail(std::to_string(Differ) + " pixels differ");

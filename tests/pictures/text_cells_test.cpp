@@ -89,6 +89,25 @@ TEST(TextCellsTest, LayingOutAgainRepaints) {
   EXPECT_EQ(Canvas.Out, Repaint + "\x1b[2;2H\x1b[97m\xe2\xa2\x80");
 }
 
+// A text area with more dots than the screen has pixels shows each pixel as one dot: an 8 x 8
+// screen on 10 x 4 cells (20 x 16 dots) takes 4 x 2 cells, centred from column 4 and row 2.
+// Pixel (7, 7) is the last cell's dot 0x80, U+2880, in row 3, column 7.
+TEST(TextCellsTest, NeverMoreDotsThanPixels) {
+  for (const int Columns : {10, 65535}) {
+    TextCanvas Canvas;
+    Canvas.AppendGlyph = AppendBraille;
+    const int Rows = Columns == 10 ? 4 : 65535;
+    LayOutText(Canvas, {.Columns = Columns, .Rows = Rows, .Width = 8, .Height = 8});
+    EXPECT_EQ(Canvas.CellsWide * Canvas.CellsHigh, 8) << Columns;
+    Framebuffer Screen = Blank(8, 8);
+    Screen.At(7, 7) = 15;
+    WriteText(Canvas, Screen);
+    const std::string Corner = "\x1b[" + std::to_string((Rows - 2) / 2 + 2) + ";" +
+                               std::to_string((Columns - 4) / 2 + 4) + "H";
+    EXPECT_EQ(Canvas.Out, Repaint + Corner + "\x1b[97m\xe2\xa2\x80") << Columns;
+  }
+}
+
 // The character for each shape of dots in a cell, drawn as its four rows of two dots.
 TEST(AsciiTest, ChoosesTheCharacterByTheShapeOfTheDots) {
   struct Shape {

@@ -7,6 +7,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <chrono>
 #include <csignal>
 #include <cstdlib>
@@ -35,15 +36,34 @@ const Framebuffer &FrameOne() {
   return Frame;
 }
 
-// The sixel images in Output from byte From on show frame 1 exactly, at the top left.
-void ExpectFrameOne(const std::string &Output, size_t From = 0) {
+// Where the image shows the screen on a text area of Width x Height pixels: the largest whole
+// scale that fits, up to 4, and centred, rounded down; at most MaxWidth x MaxHeight in all,
+// margin included, when the terminal reports such a limit.
+struct Placement {
+  int Left, Top, Scale;
+};
+Placement Centred(int Width, int Height, int MaxWidth = 1 << 20, int MaxHeight = 1 << 20) {
+  const int Scale =
+      std::min({std::min(Width, MaxWidth) / 640, std::min(Height, MaxHeight) / 480, 4});
+  return {std::min((Width - 640 * Scale) / 2, MaxWidth - 640 * Scale),
+          std::min((Height - 480 * Scale) / 2, MaxHeight - 480 * Scale), Scale};
+}
+
+// The sixel images in Output from byte From on show frame 1 exactly where At says, each pixel a
+// square of At.Scale, and leave the margin above and to the left of it untouched.
+void ExpectFrameOne(const std::string &Output, size_t From, Placement At) {
   DecodedPicture Shown;
   ASSERT_EQ(PaintAllSixels(std::string_view(Output).substr(From), Shown), "");
   const Framebuffer &Frame = FrameOne();
-  ASSERT_EQ(Shown.Width, Frame.Width);
-  ASSERT_EQ(Shown.Height, Frame.Height);
-  for (size_t I = 0; I < Frame.Pixels.size(); ++I)
-    ASSERT_EQ(Shown.Pixels[I], Frame.Pixels[I]) << "pixel " << I % 640 << ", " << I / 640;
+  ASSERT_EQ(Shown.Width, At.Left + Frame.Width * At.Scale);
+  ASSERT_EQ(Shown.Height, At.Top + Frame.Height * At.Scale);
+  for (int Y = 0; Y < Shown.Height; ++Y)
+    for (int X = 0; X < Shown.Width; ++X) {
+      const bool InFrame = X >= At.Left && Y >= At.Top;
+      const int Want = InFrame ? Frame.At((X - At.Left) / At.Scale, (Y - At.Top) / At.Scale) : -1;
+      ASSERT_EQ(Shown.Pixels[static_cast<size_t>(Y) * Shown.Width + X], Want)
+          << "pixel " << X << ", " << Y;
+    }
 }
 
 TEST(SixelTerminalTest, ShowsFrameOnePixelForPixelAndGivesTheScreenBack) {
@@ -55,11 +75,42 @@ TEST(SixelTerminalTest, ShowsFrameOnePixelForPixelAndGivesTheScreenBack) {
   const size_t Image = S.Output.find("\x1bP");
   EXPECT_LT(S.Output.find("\x1b[?80h"), Image) << "sixel display mode before the image";
   EXPECT_EQ(S.Output.find(Braille), std::string::npos);
-  ExpectFrameOne(S.Output);
+  ExpectFrameOne(S.Output, 0, Centred(960, 640));
   S.Type("q");
   EXPECT_EQ(S.Ending(15), "exit=0 key=[q]");
   EXPECT_NE(S.Output.find("\x1b[?80l\x1b[0m\x1b[2J\x1b[?25h\x1b[?1049l", Image), std::string::npos)
       << "sixel display mode and the alternate screen left";
+}
+
+// A text area that holds the screen twice over: the terminal is asked its largest sixel image
+// once it said it draws sixels, and the image is as large as both allow, centred as far as
+// the limit lets it be.
+TEST(SixelTerminalTest, ScalesTheImageWithinTheLargestTheTerminalDraws) {
+  const std::string AskGeometry = "\x1b[?2;1;0S";
+  struct Case {
+    std::string Geometry; // the terminal's answer to the question, if any
+    Placement At;
+  } Cases[] = {
+      {"\x1b[?2;0;4096;4096S", Centred(1400, 1040)},
+      {"", Centred(1400, 1040)},                                 // no answer: no limit known
+      {"\x1b[?2;3S", Centred(1400, 1040)},                       // refused: no limit known
+      {"\x1b[?2;0;1000;1000S", Centred(1400, 1040, 1000, 1000)}, // xterm's default
+  };
+  ASSERT_EQ(Cases[0].At.Scale, 2);
+  ASSERT_EQ(Cases[3].At.Scale, 1);
+  ASSERT_EQ(Cases[3].At.Left, 360) << "the margin counts in the limit";
+  for (const Case &C : Cases) {
+    Session S(Pixels(200, 80, 1400, 1040));
+    ASSERT_TRUE(S.ReadUntil(Question, 10));
+    size_t From = S.Output.size();
+    S.Type(SixelAnswer);
+    ASSERT_TRUE(S.ReadUntil(AskGeometry + Question, 10, From)) << C.Geometry;
+    From = S.Output.find(AskGeometry + Question, From);
+    S.Type(C.Geometry + SixelAnswer);
+    ASSERT_TRUE(S.ReadImages(2, 10, From)) << C.Geometry;
+    ExpectFrameOne(S.Output, From, C.At);
+    EXPECT_EQ(S.Output.find(Braille), std::string::npos) << C.Geometry;
+  }
 }
 
 TEST(SixelTerminalTest, AsksThePixelSizeWhenTheKernelHasNone) {
@@ -67,7 +118,7 @@ TEST(SixelTerminalTest, AsksThePixelSizeWhenTheKernelHasNone) {
   ASSERT_TRUE(S.ReadUntil("\x1b[14t" + Question, 10));
   S.Type("\x1b[4;600;900t" + SixelAnswer);
   ASSERT_TRUE(S.ReadImages(2, 10)) << "no sixel images: the blank screen, then frame 1";
-  ExpectFrameOne(S.Output);
+  ExpectFrameOne(S.Output, 0, Centred(900, 600));
   S.Type("q");
   EXPECT_EQ(S.Ending(15), "exit=0 key=[q]");
 }
@@ -115,7 +166,7 @@ TEST(SixelTerminalTest, KeyTypedWithTheAnswerEndsTheRun) {
   ASSERT_TRUE(S.ReadUntil(Question, 10));
   S.Type("k" + SixelAnswer);
   ASSERT_TRUE(S.ReadImages(2, 10)) << "no sixel images: the blank screen, then frame 1";
-  ExpectFrameOne(S.Output);
+  ExpectFrameOne(S.Output, 0, Centred(960, 640));
   EXPECT_EQ(S.Ending(15), "exit=0 key=[]");
   EXPECT_GT(S.Seconds(), 9.5) << "ended after the first pause";
 }
@@ -132,7 +183,7 @@ TEST(SixelTerminalTest, ResizeSwitchesBetweenSixelAndBraille) {
   ASSERT_TRUE(S.ReadImages(1, 10, From)) << "no sixel image after growing";
   const size_t Image = S.Output.find("\x1b[?80h", From);
   ASSERT_NE(Image, std::string::npos);
-  ExpectFrameOne(S.Output, Image);
+  ExpectFrameOne(S.Output, Image, Centred(720, 520));
 
   From = S.Output.size();
   S.Resize(Pixels(106, 40, 640, 520)); // 106 columns of 6 pixels hold only 636

@@ -1,6 +1,6 @@
 #!/usr/bin/env bash
 # cube in xterm started as a VT340, on a private X server: the window shows frame 1 pixel for
-# pixel at the image's origin, a key ends the run after its pause with exit status 0, and the
+# pixel, centred in the 720 x 520 text area (40 and 20 pixels in, past the 2-pixel border), a key ends the run after its pause with exit status 0, and the
 # main screen comes back exactly as it was.
 # Usage: xterm_frame.sh CUBE FRAME_PICTURE PICTURE_MATCH
 set -euo pipefail
@@ -30,7 +30,7 @@ steady_shot before
 touch "$STATE/go"
 shows_frame() {
   shot during
-  "$picture_match" "$STATE/during.ppm" "$STATE/frame1.ppm" 2 2 2>"$STATE/match"
+  "$picture_match" "$STATE/during.ppm" "$STATE/frame1.ppm" 42 22 2>"$STATE/match"
 }
 (within 30 "frame 1 at the image's origin" shows_frame) ||
   fail "frame 1 is not at the image's origin: $(cat "$STATE/match")"

@@ -63,8 +63,16 @@ void UseScriptedDisplay(int Width, int Height) {
   Script = ScriptedDisplay{};
   Script.Width = Width;
   Script.Height = Height;
-  Adapter = {"scripted", VGA,  VGAHi,      Width, Height,  Open,
-             Present,    Wait, KeyWaiting, Close, Restore, Resume};
+  Adapter = {.Name = "scripted",
+             .Width = Width,
+             .Height = Height,
+             .Open = Open,
+             .Present = Present,
+             .Wait = Wait,
+             .KeyWaiting = KeyWaiting,
+             .Close = Close,
+             .Restore = Restore,
+             .Resume = Resume};
   SetDetectionOrder(Order);
   UseClock(VirtualNow);
 }

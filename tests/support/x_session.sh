@@ -12,9 +12,10 @@ trap 'for pid in "${PIDS[@]}"; do kill "$pid" 2>/dev/null || true; done; rm -rf 
 
 source "$(dirname "${BASH_SOURCE[0]}")/waiting.sh"
 
-# Starts the X server on a display it picks itself, and makes that display DISPLAY.
+# Starts the X server on a display it picks itself, of X_SCREEN pixels (1280x1024 when unset),
+# and makes that display DISPLAY.
 start_x_server() {
-  Xvfb -displayfd 5 -screen 0 1280x1024x24 -nolisten tcp 5>"$STATE/display" 2>/dev/null &
+  Xvfb -displayfd 5 -screen 0 "${X_SCREEN:-1280x1024}x24" -nolisten tcp 5>"$STATE/display" 2>/dev/null &
   PIDS+=($!)
   within 10 "the X server" test -s "$STATE/display"
   export DISPLAY=":$(cat "$STATE/display")"
@@ -40,5 +41,5 @@ steady_shot() {
   within 30 "the terminal drawn ($1)" drawn "$1"
 }
 
-# Takes screenshots NAME until one is the same as the screenshot EARLIER.
-shot_same_as() { shot "$1" && cmp -s "$STATE/$1.ppm" "$STATE/$2.ppm"; }
+# Takes the screenshot NAME; true when it is the same as the screenshot EARLIER.
+shot_same_as() { shot "$1" && cmp -s "$STATE/$1.ppm" "$STATE/$2.ppm"; } # NAME EARLIER

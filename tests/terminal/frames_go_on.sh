@@ -1,16 +1,23 @@
 #!/usr/bin/env bash
-# Without a key the animation goes on: after the first pause the next frame replaces the picture,
-# and a key pressed during the second pause ends the run when that pause is over.
+# Without a key the animation goes on: the first frame shows for the first pause, then the
+# second frame replaces it, and a key pressed during the second pause ends the run when that
+# pause is over. Each frame is compared, cell for cell, with its reference picture in braille.
+# Usage: frames_go_on.sh CUBE BRAILLE_FRAME
 set -euo pipefail
 source "$(dirname "$0")/terminal_session.sh"
 
+braille_frame=$2
+"$braille_frame" 1 >"$STATE/frame1.txt"
+"$braille_frame" 2 >"$STATE/frame2.txt"
+shows_frame() { [ "$(screen)" = "$(cat "$STATE/frame$1.txt")" ]; }
+
 start_terminal "$1"
+expect_eq "$(pane '#{pane_width}x#{pane_height}')" 80x24 "terminal size"
 run_cube
-within 10 "the picture" shows_picture
+within 10 "frame 1" shows_frame 1
 sleep_until_ran 9000
-first=$(screen)
-next_frame() { shows_picture && [ "$(screen)" != "$first" ]; }
-within 10 "the second frame" next_frame
+shows_frame 1 || fail "frame 1 did not last its pause: $(screen)"
+within 10 "frame 2" shows_frame 2
 ended && fail "ended after the first pause without a key"
 
 sleep_until_ran 12000

@@ -14,6 +14,6 @@ took=$((($(date +%s%N) - start) / 1000000))
 source "$(dirname "$0")/../support/waiting.sh"
 [ "$status" = 1 ] || fail "exit status $status, expected 1"
 [ "$took" -lt 3000 ] || fail "took ${took} ms"
-printf 'BGI Error: Graphics not initialized (use InitGraph)\n' | cmp -s - "$err" ||
+printf 'Graphics Error: Graphics not initialized (use InitGraph)\n' | cmp -s - "$err" ||
   fail "standard error: $(cat "$err")"
 [ ! -s "$out" ] || fail "standard output: $(cat "$out")"

@@ -1,14 +1,20 @@
 // End-to-end tests of the page in headless Chromium. The browser runs on virtual time, which
-// jumps over the program's ten-second pauses, so a run of several frames takes a moment.
+// jumps over the program's ten-second pauses, so a run of several frames takes a moment. The
+// case firefox runs in headless Firefox instead, on real time (node needs
+// --experimental-websocket for it).
 //
 //   node page_test.mjs CASE PAGE FRAME_PICTURE
 //
 // PAGE is the folder of the built page, served here on a free port, or the address of a page
 // already served; FRAME_PICTURE is the tool that writes the reference picture of frame N.
 import { launchChromium } from './chromium.mjs';
+import { launchFirefox } from './firefox.mjs';
 import { decodePng } from './png.mjs';
 import { serve } from './serve.mjs';
 import { execFileSync } from 'node:child_process';
+import { copyFileSync, mkdtempSync, rmSync } from 'node:fs';
+import { tmpdir } from 'node:os';
+import { join, resolve } from 'node:path';
 
 const [caseName, page, framePicture] = process.argv.slice(2);
 const Width = 640, Height = 480;
@@ -53,7 +59,8 @@ function scaledOnBlack(picture, scale, left, top, width, height) {
 // lets time run until the first frame has been presented.
 async function openPage(browser, url) {
   await browser.send('Page.enable');
-  await browser.send('Page.addScriptToEvaluateOnNewDocument', {
+  // Once for a browser, which runs it on every page it opens.
+  if (!browser.recording) await browser.send('Page.addScriptToEvaluateOnNewDocument', {
     source: `window.Presented = [];
       const Draw = CanvasRenderingContext2D.prototype.putImageData;
       CanvasRenderingContext2D.prototype.putImageData = function (...Arguments) {
@@ -61,6 +68,7 @@ async function openPage(browser, url) {
         return Draw.apply(this, Arguments);
       };`,
   });
+  browser.recording = true;
   await browser.send('Emulation.setDeviceMetricsOverride',
     { width: 800, height: 600, deviceScaleFactor: 1, mobile: false });
   await browser.send('Emulation.setVirtualTimePolicy', { policy: 'pause' });
@@ -235,6 +243,315 @@ const Cases = {
   },
 };
 
+// Modifiers (Alt 1, Ctrl 2, Meta 4, Shift 8) of a key press.
+const [Alt, Ctrl, Meta, Shift] = [1, 2, 4, 8];
+
+// Key presses and what each does to the run: a keystroke ends it, a break ends it with "^C",
+// and the shift states and the browser's own keys leave it running. Where kept is given, it
+// says whether the key's press and release are kept from the browser: Alt from its menu bar,
+// Alt+Enter from the browser's own use of it; Tab is left to the browser, to move the focus.
+const KeyPresses = [
+  { name: 'CapsLock', key: ['CapsLock', 'CapsLock', 20], does: 'nothing' },
+  { name: 'NumLock', key: ['NumLock', 'NumLock', 144], does: 'nothing' },
+  { name: 'ScrollLock', key: ['ScrollLock', 'ScrollLock', 145], does: 'nothing' },
+  { name: 'AltGraph', key: ['AltGraph', 'AltRight', 225], does: 'nothing' },
+  { name: 'Alt', key: ['Alt', 'AltLeft', 18, Alt], does: 'nothing', kept: [true, true] },
+  { name: 'Tab', key: ['Tab', 'Tab', 9], does: 'nothing', kept: [false, false] },
+  { name: 'Shift+Tab', key: ['Tab', 'Tab', 9, Shift], does: 'nothing' },
+  { name: 'Ctrl+Tab', key: ['Tab', 'Tab', 9, Ctrl], does: 'nothing' },
+  { name: 'Ctrl+PageDown', key: ['PageDown', 'PageDown', 34, Ctrl], does: 'nothing' },
+  { name: 'Ctrl+2', key: ['2', 'Digit2', 50, Ctrl], does: 'nothing' },
+  { name: 'Ctrl+plus', key: ['+', 'Equal', 187, Ctrl | Shift], does: 'nothing' },
+  { name: 'Ctrl+minus', key: ['-', 'Minus', 189, Ctrl], does: 'nothing' },
+  { name: 'Cmd+0', key: ['0', 'Digit0', 48, Meta], does: 'nothing' },
+  { name: 'F11', key: ['F11', 'F11', 122], does: 'nothing' },
+  { name: 'Ctrl+L', key: ['l', 'KeyL', 76, Ctrl], does: 'nothing' },
+  { name: 'Alt+D', key: ['d', 'KeyD', 68, Alt], does: 'nothing' },
+  { name: 'F6', key: ['F6', 'F6', 117], does: 'nothing' },
+  { name: 'Alt+Enter', key: ['Enter', 'Enter', 13, Alt], does: 'nothing', kept: [true, false] },
+  { name: 'a', key: ['a', 'KeyA', 65], does: 'keystroke', kept: [false, false] },
+  { name: 'Enter', key: ['Enter', 'Enter', 13], does: 'keystroke' },
+  { name: 'Escape', key: ['Escape', 'Escape', 27], does: 'keystroke' },
+  { name: 'F1', key: ['F1', 'F1', 112], does: 'keystroke' },
+  { name: 'Ctrl+C', key: ['c', 'KeyC', 67, Ctrl], does: 'keystroke' },
+  { name: 'Ctrl+A', key: ['a', 'KeyA', 65, Ctrl], does: 'keystroke' },
+  { name: 'Pause', key: ['Pause', 'Pause', 19], does: 'keystroke' },
+  { name: 'Ctrl+Pause', key: ['Pause', 'Pause', 19, Ctrl], does: 'break' },
+  { name: 'Ctrl+Break', key: ['Cancel', 'Pause', 3, Ctrl], does: 'break' },
+  { name: 'Ctrl+ScrollLock', key: ['ScrollLock', 'ScrollLock', 145, Ctrl], does: 'break' },
+];
+
+// What taps, presses and strokes on the page do: a touch of a finger lifted where it went down is
+// a keystroke, one held a second the break; a mouse click is none, a held button the break.
+const At = { x: 400, y: 300 };
+const touch = (browser, type, points) => browser.send('Input.dispatchTouchEvent',
+  { type, touchPoints: points.map(({ x, y }) => ({ x, y })) });
+const mouse = (browser, type) => browser.send('Input.dispatchMouseEvent',
+  { type, ...At, button: 'left', clickCount: 1 });
+const Gestures = [
+  { name: 'tap', does: 'keystroke',
+    async act(browser) {
+      await touch(browser, 'touchStart', [At]);
+      await touch(browser, 'touchEnd', []);
+    } },
+  { name: 'long press', does: 'break',
+    async act(browser) {
+      await touch(browser, 'touchStart', [At]);
+      await advance(browser, 1200);
+      await touch(browser, 'touchEnd', []);
+    } },
+  { name: 'swipe', does: 'nothing',
+    async act(browser) {
+      await touch(browser, 'touchStart', [At]);
+      for (let x = At.x; x <= At.x + 100; x += 20)
+        await touch(browser, 'touchMove', [{ x, y: At.y }]);
+      await touch(browser, 'touchEnd', []);
+    } },
+  { name: 'mouse click', does: 'nothing',
+    async act(browser) {
+      await mouse(browser, 'mousePressed');
+      await mouse(browser, 'mouseReleased');
+    } },
+  { name: 'mouse button held', does: 'break',
+    async act(browser) {
+      await mouse(browser, 'mousePressed');
+      await advance(browser, 1200);
+      await mouse(browser, 'mouseReleased');
+    } },
+];
+
+const Endings = { keystroke: 'exit code 0\n', break: '^C\nexit code 255\n' };
+
+// What act, done a second into the first pause, does to the run, named as in the tables.
+async function expectOutcome(browser, url, act, does, what) {
+  try {
+    if (does !== 'nothing') {
+      await expectEnding(browser, url, act, Endings[does]);
+      const again = await browser.evaluate(`(({ hidden, textContent }) =>
+        hidden ? null : textContent)(document.getElementById("again"))`);
+      if (again !== 'Press a key or tap to run cube again.')
+        fail(`the end screen does not say how to run it again: ${again}`);
+      return;
+    }
+    const start = await openPage(browser, url);
+    await advanceTo(browser, start + 1000);
+    await act();
+    await advanceTo(browser, start + 10100);
+    const state = await pageState(browser);
+    if (state.presented.length !== 2 || !state.canvasShown)
+      fail(`the run did not go on to frame 2: ${JSON.stringify(state)}`);
+  } catch (error) {
+    fail(`${what}: ${error.message}`);
+  }
+}
+
+// Whether the page's own listeners kept the key's press and its release from the browser, as a
+// listener added after them sees it.
+async function keptFromBrowser(browser, key, code, keyCode, modifiers) {
+  await browser.evaluate(`Kept = [];
+    for (const Type of ["keydown", "keyup"])
+      addEventListener(Type, (Event) => Kept.push(Event.defaultPrevented));`);
+  await pressKey(browser, key, code, keyCode, modifiers);
+  return browser.evaluate('Kept');
+}
+
+// Gives the window a new size in CSS pixels on a screen of the given device pixel ratio, as
+// when it moves to another screen, and waits for the page's next rendering.
+async function onScreen(browser, width, height, ratio) {
+  const { screenInfos: [{ id }] } = await browser.send('Emulation.getScreenInfos');
+  await browser.send('Emulation.updateScreen', { screenId: id, devicePixelRatio: ratio });
+  await browser.send('Emulation.setDeviceMetricsOverride',
+    { width, height, deviceScaleFactor: 0, mobile: false });
+  await whileTimeRuns(browser,
+    browser.evaluate('new Promise((Resolve) => requestAnimationFrame(Resolve))'));
+}
+
+// The canvas's place at each window size and its picture where the window is captured; the
+// place is [left, top, width, height] in CSS pixels.
+async function expectLayout(browser, { window: [width, height, ratio], place, shot }, frame1) {
+  await onScreen(browser, width, height, ratio);
+  const actual = (await canvasPlace(browser)).slice(0, 4);
+  if (actual.some((value, i) => Math.abs(value - place[i]) > 0.05))
+    fail(`window ${width} x ${height} at ${ratio}: canvas at ${actual}, not ${place}`);
+  if (!shot) return;
+  const { data } =
+    await whileTimeRuns(browser, browser.send('Page.captureScreenshot', { format: 'png' }));
+  const screen = decodePng(Buffer.from(data, 'base64'));
+  expectPicture(screen.rgb,
+    scaledOnBlack(frame1, shot.scale, ...shot.at, screen.width, screen.height), screen.width,
+    `the window ${width} x ${height} at ${ratio}`);
+}
+
+// The page in a folder of its own without the named file; the folder goes at the end.
+const Copies = [];
+function pageWithout(folder, missing) {
+  const copy = mkdtempSync(join(tmpdir(), 'cube-page-'));
+  Copies.push(copy);
+  for (const file of ['index.html', 'cube.js', 'cube.wasm'])
+    if (file !== missing) copyFileSync(join(folder, file), join(copy, file));
+  return copy;
+}
+
+// Loads that cannot run the program, and what the text screen then says.
+const FailedLoads = [
+  { name: 'no WebAssembly',
+    setUp: (browser) => browser.send('Page.addScriptToEvaluateOnNewDocument',
+      { source: 'delete globalThis.WebAssembly;' }),
+    says: 'cube cannot run here: this browser has no WebAssembly.\n' },
+  { name: 'cube.wasm missing', url: async () => serve(pageWithout(page, 'cube.wasm')),
+    says: 'cube cannot run here: cube.wasm did not load (404 Not Found).\n' },
+  { name: 'cube.js missing', url: async () => serve(pageWithout(page, 'cube.js')),
+    says: 'cube cannot run here: cube.js did not load.\n' },
+  { name: 'opened as a file', url: async () => `file://${resolve(page, 'index.html')}`,
+    says: 'cube cannot run from a file: serve its folder with ./web.sh or any web server, ' +
+      'and open the address it gives.\n' },
+  { name: 'JavaScript off', setUp: (browser) =>
+      browser.send('Emulation.setScriptExecutionDisabled', { value: true }),
+    says: 'cube cannot run here: it needs JavaScript, which is off in this browser.' },
+];
+
+Object.assign(Cases, {
+  // Every key press of the table, a second into a fresh run.
+  async keys(browser, url) {
+    for (const { name, key, does, kept } of KeyPresses) {
+      await expectOutcome(browser, url, () => pressKey(browser, ...key), does, name);
+      if (kept === undefined) continue;
+      await openPage(browser, url);
+      const actual = await keptFromBrowser(browser, ...key);
+      if (actual.join() !== kept.join())
+        fail(`${name}: kept from the browser ${actual}, not ${kept}`);
+    }
+    // Alt+Enter switches the page to full screen and back.
+    await openPage(browser, url);
+    for (const full of [true, false]) {
+      const changed = browser.evaluate(
+        'new Promise((Resolve) => addEventListener("fullscreenchange", Resolve, {once: true}))');
+      await pressKey(browser, 'Enter', 'Enter', 13, Alt);
+      await whileTimeRuns(browser, changed);
+      if (await browser.evaluate('document.fullscreenElement !== null') !== full)
+        fail(`Alt+Enter did not switch ${full ? 'to' : 'from'} full screen`);
+    }
+  },
+
+  // Every gesture of the table on a touch screen, a second into a fresh run; when the run is
+  // over, a tap runs it again.
+  async touches(browser, url) {
+    await browser.send('Emulation.setTouchEmulationEnabled', { enabled: true, maxTouchPoints: 1 });
+    for (const { name, does, act } of Gestures)
+      await expectOutcome(browser, url, () => act(browser), does, name);
+    await expectEnding(browser, url, () => Gestures[0].act(browser), Endings.keystroke);
+    await browser.evaluate('window.Before = true');
+    await Gestures[0].act(browser);
+    for (let step = 0; ; ++step) {
+      if (step === 100) fail('a tap on the end screen did not run cube again');
+      await advance(browser, 100);
+      const again = await browser.evaluate('!window.Before && Presented.length === 1')
+        .catch(() => false);
+      if (again) break;
+    }
+  },
+
+  // Each failed load says why on the text screen, in place of the picture.
+  async failures(browser) {
+    for (const { name, setUp, url, says } of FailedLoads) {
+      const fresh = await launchChromium();
+      try {
+        await fresh.send('Page.enable');
+        await setUp?.(fresh);
+        await fresh.send('Emulation.setVirtualTimePolicy', { policy: 'pause' });
+        await fresh.send('Page.navigate', { url: url ? await url() : await serve(page) });
+        let shown = '';
+        for (let step = 0; step < 100 && !shown.includes(says); ++step) {
+          await advance(fresh, 100);
+          shown = await fresh.evaluate('document.body.innerText');
+        }
+        if (shown.trim() !== says.trim()) fail(`${name}: the page says ${JSON.stringify(shown)}`);
+      } finally {
+        await fresh.close();
+        for (const copy of Copies.splice(0)) rmSync(copy, { recursive: true, force: true });
+      }
+    }
+  },
+
+  // A change of the device pixel ratio alone, as on moving the window to another screen, scales
+  // the picture to whole device pixels again; on a phone's screen held upright the picture
+  // fills the width, on its side the whole scale fits.
+  async ratio(browser, url) {
+    const frame1 = reference(1);
+    await openPage(browser, url);
+    for (const layout of [
+      { window: [1000, 700, 1], place: [180, 110, 640, 480], shot: { scale: 1, at: [180, 110] } },
+      { window: [1000, 700, 1.5], place: [220 / 3, 30, 2560 / 3, 640],
+        shot: { scale: 2, at: [110, 45] } },
+      { window: [1000, 700, 2], place: [180, 110, 640, 480], shot: { scale: 2, at: [360, 220] } },
+      { window: [1000, 700, 1], place: [180, 110, 640, 480], shot: { scale: 1, at: [180, 110] } },
+      { window: [390, 844, 3], place: [0, 275.75, 390, 292.5] },
+      { window: [844, 390, 3], place: [626 / 3, 35, 1280 / 3, 320] },
+    ])
+      await expectLayout(browser, layout, frame1);
+    expectPicture(await canvasPicture(browser), frame1, Width, 'frame 1 after the changes');
+  },
+
+  // The accessibility tree names the picture for what it shows.
+  async accessible(browser, url) {
+    await openPage(browser, url);
+    const { nodes } = await browser.send('Accessibility.getFullAXTree');
+    const images = nodes.filter((node) => node.role?.value === 'image');
+    const named = images.map((node) => node.name?.value ?? '');
+    if (named.length !== 1 || !/wireframe cube/.test(named[0]) || !/key or tap/.test(named[0]))
+      fail(`the images of the page are named ${JSON.stringify(named)}`);
+  },
+});
+
+// Firefox on real time: frame 1 exact on the canvas, re-scaled to whole device pixels when only
+// the ratio changes, and a key a second into the pause ends the run when the pause is over.
+Cases.firefox = async (browser, url) => {
+  await browser.send('script.addPreloadScript', {
+    functionDeclaration: `() => {
+      window.Presented = [];
+      const Draw = CanvasRenderingContext2D.prototype.putImageData;
+      CanvasRenderingContext2D.prototype.putImageData = function (...Arguments) {
+        Presented.push(performance.now());
+        return Draw.apply(this, Arguments);
+      };
+    }`,
+  });
+  const { context } = browser;
+  await browser.send('browsingContext.setViewport',
+    { context, viewport: { width: 1000, height: 700 }, devicePixelRatio: 1 });
+  await browser.send('browsingContext.navigate', { context, url, wait: 'complete' });
+  let start;
+  for (const deadline = Date.now() + 10000; !start; await new Promise((go) => setTimeout(go, 20))) {
+    if (Date.now() > deadline) fail('no frame within 10 s');
+    [start] = await browser.evaluate('Presented');
+  }
+  // The end of the run is when the text screen shows.
+  await browser.evaluate(`new MutationObserver(() => { window.Ended ??= performance.now(); })
+    .observe(document.getElementById("text"), { childList: true })`);
+  expectPicture(await canvasPicture(browser), reference(1), Width, 'frame 1 on the canvas');
+
+  await browser.send('browsingContext.setViewport',
+    { context, viewport: { width: 1000, height: 700 }, devicePixelRatio: 1.5 });
+  const width = await browser.evaluate(`new Promise((Resolve) => requestAnimationFrame(() =>
+    Resolve(document.getElementById("screen").getBoundingClientRect().width)))`);
+  if (Math.abs(width - 2560 / 3) > 0.05) fail(`at ratio 1.5 the canvas is ${width} pixels wide`);
+
+  const now = await browser.evaluate('performance.now()');
+  await new Promise((go) => setTimeout(go, Math.max(0, start + 1000 - now)));
+  await browser.pressKeys('a');
+  let state;
+  for (const deadline = Date.now() + 20000; !state?.textShown;
+    await new Promise((go) => setTimeout(go, 100))) {
+    if (Date.now() > deadline) fail(`the run did not end: ${JSON.stringify(state)}`);
+    state = await pageState(browser);
+  }
+  const ended = await browser.evaluate('Ended') - start;
+  if (state.canvasShown || state.text !== 'exit code 0\n' || state.presented.length !== 1 ||
+      ended < 10000)
+    fail(`not the text screen with "exit code 0" after the pause: ${JSON.stringify(state)}, ` +
+      `ended ${ended} ms after frame 1`);
+};
+
 async function expectEnding(browser, url, press, text) {
   const start = await openPage(browser, url);
   await advanceTo(browser, start + 1000);
@@ -257,7 +574,7 @@ const watchdog = setTimeout(() => {
   browser?.kill();
   process.exit(1);
 }, 90000);
-browser = await launchChromium();
+browser = caseName === 'firefox' ? await launchFirefox() : await launchChromium();
 try {
   await Cases[caseName](browser, url);
 } finally {

@@ -222,7 +222,7 @@ TEST(CubeWithoutDisplay, AGoneServerAndNoTerminalGiveTheKernelsMessageAndCode1) 
   const std::optional<int> Code = WaitForExit(Run, Run.Started + Patience);
   ASSERT_TRUE(Code);
   EXPECT_EQ(*Code, 1);
-  EXPECT_EQ(ErrorText(Run), "BGI Error: Graphics not initialized (use InitGraph)\n");
+  EXPECT_EQ(ErrorText(Run), "Graphics Error: Graphics not initialized (use InitGraph)\n");
   StopCube(Run);
 }
 

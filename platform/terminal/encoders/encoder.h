@@ -16,11 +16,17 @@ struct PictureLayout {
   int Columns = 80, Rows = 24;   // the terminal's text area in cells
   int Width = 640, Height = 480; // the screen in pixels
   bool DirectColour = false;     // the terminal takes RGB colours, not only its 16 named ones
+  // For an image: the terminal pixels of a screen pixel, each way, and where the image's top
+  // left corner lies, in pixels from the text area's, whose cells are CellWidth x CellHeight.
+  int Scale = 1;
+  int Left = 0, Top = 0;
+  int CellWidth = 0, CellHeight = 0;
 };
 
 struct PictureEncoder {
   // Makes every buffer the picture needs for Layout, so that writing allocates nothing; the
-  // next Write repaints the whole terminal screen.
+  // next Write repaints the whole terminal screen. When memory cannot be had it throws
+  // std::bad_alloc, and the picture stays as it was laid out before.
   void (*LayOut)(const PictureLayout &Layout);
   // What brings the terminal to Screen: empty when it shows Screen already. Valid until the
   // next call.

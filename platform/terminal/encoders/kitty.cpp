@@ -1,15 +1,18 @@
 #include "platform/terminal/encoders/kitty.h"
 
 #include <algorithm>
+#include <charconv>
 #include <cstring>
 #include <new>
 
 namespace {
 
-// Transmit and show image 1 as PNG, answer nothing, leave the cursor where it is; more chunks
-// follow while m is 1. Then the way to delete the image and its data.
-constexpr char FirstChunk[] = "\x1b_Ga=T,f=100,i=1,q=2,C=1,m=";
-constexpr char NextChunk[] = "\x1b_Gm=";
+// Transmit and show image 1 as PNG, answer nothing, leave the cursor where it is; the offset
+// within the cell and whether more chunks follow (m=1) come after. Then the way to delete the
+// image and its data.
+constexpr char FirstChunk[] = "\x1b_Ga=T,f=100,i=1,q=2,C=1,";
+constexpr size_t LongestPlacement = 14 + 16; // "ESC [ 65535 ; 65535 H" and "X=65535,Y=65535,"
+constexpr char NextChunk[] = "\x1b_G";
 constexpr char ChunkEnd[] = "\x1b\\";
 constexpr char DeleteImage[] = "\x1b_Ga=d,d=I,i=1,q=2\x1b\\";
 
@@ -62,33 +65,41 @@ bool Dark(const uint8_t *P) {
   return Eight == 0;
 }
 
-// Packs Screen's rows with Bits bits a pixel, each pixel its colour's place in the PNG palette,
-// each row after filter type 0 (none). Colour 0 is always in place 0.
+// Packs Screen's rows at C.Scale image pixels a screen pixel with Bits bits a pixel, each pixel
+// its colour's place in the PNG palette. Each screen row gives one image row after filter type
+// 0 (none) and, when scaled, the rows that repeat it after filter type 2 (up): all zero bytes,
+// which cost next to nothing compressed. Colour 0 is always in place 0.
 template <int Bits>
 void PackRows(KittyCanvas &C, const Framebuffer &Screen, const uint8_t (&Entry)[PaletteSize]) {
   constexpr int PerByte = 8 / Bits;
+  const int Scale = C.Scale, Wide = C.Width * Scale;
+  const size_t Row = RowBytes(Wide, Bits);
   uint8_t *Out = C.Rows.data();
   for (int Y = 0; Y < C.Height; ++Y) {
     const uint8_t *Pixel = &Screen.Pixels[static_cast<size_t>(Y) * C.Width];
     *Out++ = 0;
     int X = 0;
-    for (; X + 8 <= C.Width; X += 8) {
+    for (; X + 8 <= C.Width; X += 8) { // eight screen pixels fill Bits * Scale bytes
       if (Dark(Pixel + X)) {
-        Out = std::fill_n(Out, Bits, 0);
+        Out = std::fill_n(Out, Bits * Scale, 0);
         continue;
       }
-      for (int Byte = 0; Byte < Bits; ++Byte) {
+      for (int Byte = 0; Byte < Bits * Scale; ++Byte) {
         unsigned Packed = 0;
         for (int I = 0; I < PerByte; ++I)
-          Packed = Packed << Bits | Entry[Pixel[X + Byte * PerByte + I]];
+          Packed = Packed << Bits | Entry[Pixel[X + (Byte * PerByte + I) / Scale]];
         *Out++ = static_cast<uint8_t>(Packed);
       }
     }
-    for (; X < C.Width; X += PerByte) { // the row's last bytes, filled up with zero bits
+    for (int At = X * Scale; At < Wide; At += PerByte) { // the last bytes, filled up with zeros
       unsigned Packed = 0;
       for (int I = 0; I < PerByte; ++I)
-        Packed = Packed << Bits | (X + I < C.Width ? Entry[Pixel[X + I]] : 0);
+        Packed = Packed << Bits | (At + I < Wide ? Entry[Pixel[(At + I) / Scale]] : 0);
       *Out++ = static_cast<uint8_t>(Packed);
+    }
+    for (int Again = 1; Again < Scale; ++Again) {
+      *Out++ = 2;
+      Out = std::fill_n(Out, Row - 1, 0);
     }
   }
 }
@@ -127,8 +138,8 @@ size_t MakePng(KittyCanvas &C, const Framebuffer &Screen) {
 
   uint8_t *Out = std::copy(std::begin(Signature), std::end(Signature), C.Png.data());
   uint8_t *Data = Out + 8;
-  Put32(Data, static_cast<uint32_t>(C.Width));
-  Put32(Data + 4, static_cast<uint32_t>(C.Height));
+  Put32(Data, static_cast<uint32_t>(C.Width * C.Scale));
+  Put32(Data + 4, static_cast<uint32_t>(C.Height * C.Scale));
   Data[8] = static_cast<uint8_t>(Bits);
   Data[9] = 3;                        // colour type: palette
   Data[10] = Data[11] = Data[12] = 0; // deflate, adaptive filtering, no interlace
@@ -146,7 +157,8 @@ size_t MakePng(KittyCanvas &C, const Framebuffer &Screen) {
   z_stream &Z = *C.Deflate;
   deflateReset(&Z);
   Z.next_in = C.Rows.data();
-  Z.avail_in = static_cast<uInt>(C.Height * RowBytes(C.Width, Bits));
+  Z.avail_in = static_cast<uInt>(static_cast<size_t>(C.Height) * C.Scale *
+                                 RowBytes(C.Width * C.Scale, Bits));
   Z.next_out = Out + 8;
   Z.avail_out = static_cast<uInt>(C.Png.data() + C.Png.size() - (Out + 8) - 4 - ChunkFrame);
   deflate(&Z, Z_FINISH); // the buffer holds deflateBound's worst case, so this is the end
@@ -171,6 +183,12 @@ void AppendBase64(std::string &Out, const uint8_t *Bytes, size_t Length) {
   }
 }
 
+void AppendNumber(std::string &Out, int N) {
+  char Digits[12];
+  const auto End = std::to_chars(Digits, Digits + sizeof Digits, N).ptr;
+  Out.append(Digits, End);
+}
+
 } // namespace
 
 void DeflateEnd::operator()(z_stream *Stream) const {
@@ -178,29 +196,40 @@ void DeflateEnd::operator()(z_stream *Stream) const {
   delete Stream;
 }
 
-void LayOutKitty(KittyCanvas &C, const PictureLayout &Layout) {
+void LayOutKitty(KittyCanvas &Canvas, const PictureLayout &Layout) {
+  KittyCanvas C; // made whole before it replaces Canvas
   C.Width = Layout.Width;
   C.Height = Layout.Height;
+  C.Scale = std::max(Layout.Scale, 1);
   C.DirectColour = Layout.DirectColour;
+  if (Layout.CellWidth > 0 && Layout.CellHeight > 0) {
+    C.Column = Layout.Left / Layout.CellWidth + 1;
+    C.OffsetX = Layout.Left % Layout.CellWidth;
+    C.Row = Layout.Top / Layout.CellHeight + 1;
+    C.OffsetY = Layout.Top % Layout.CellHeight;
+  }
   C.Shown.assign(static_cast<size_t>(C.Width) * C.Height, 0);
-  const size_t Rows = static_cast<size_t>(C.Height) * RowBytes(C.Width, 4);
+  const size_t Rows = static_cast<size_t>(C.Height) * C.Scale * RowBytes(C.Width * C.Scale, 4);
   C.Rows.assign(Rows, 0);
-  if (!C.Deflate) {
+  if (!Canvas.Deflate) {
     C.Deflate.reset(new z_stream{});
     if (deflateInit(C.Deflate.get(), Z_DEFAULT_COMPRESSION) != Z_OK) {
       delete C.Deflate.release(); // nothing to end
       throw std::bad_alloc();
     }
   }
-  const size_t Png = sizeof Signature + ChunkFrame * 4 + HeaderData + PaletteSize * 3 +
-                     deflateBound(C.Deflate.get(), static_cast<uLong>(Rows));
+  const size_t Png =
+      sizeof Signature + ChunkFrame * 4 + HeaderData + PaletteSize * 3 +
+      deflateBound(C.Deflate ? C.Deflate.get() : Canvas.Deflate.get(), static_cast<uLong>(Rows));
   C.Png.assign(Png, 0);
   C.Repaint = true;
   const size_t Base64 = (Png + 2) / 3 * 4;
   const size_t Chunks = Png / ChunkBytes + 1;
-  C.Out.clear();
-  C.Out.reserve(BlackScreen(C.DirectColour).size() + 3 + Base64 +
-                Chunks * (sizeof FirstChunk + 1 + sizeof ChunkEnd));
+  C.Out.reserve(BlackScreen(C.DirectColour).size() + LongestPlacement + Base64 +
+                Chunks * (sizeof FirstChunk + 4 + sizeof ChunkEnd));
+  if (!C.Deflate)
+    C.Deflate = std::move(Canvas.Deflate);
+  Canvas = std::move(C);
 }
 
 void WriteKitty(KittyCanvas &C, const Framebuffer &Screen) {
@@ -210,12 +239,33 @@ void WriteKitty(KittyCanvas &C, const Framebuffer &Screen) {
   if (C.Repaint)
     C.Out += BlackScreen(C.DirectColour);
   C.Repaint = false;
-  C.Out += "\x1b[H"; // the image's top left corner is where the cursor is
+  // The image's top left corner is where the cursor is, moved on by the offset in the cell.
+  C.Out += "\x1b[";
+  if (C.Row > 1 || C.Column > 1) {
+    AppendNumber(C.Out, C.Row);
+    C.Out += ';';
+    AppendNumber(C.Out, C.Column);
+  }
+  C.Out += 'H';
   const size_t Length = MakePng(C, Screen);
   for (size_t At = 0; At < Length; At += ChunkBytes) {
     const size_t Here = std::min(ChunkBytes, Length - At);
-    C.Out += At == 0 ? FirstChunk : NextChunk;
-    C.Out += At + Here < Length ? "1;" : "0;";
+    if (At == 0) {
+      C.Out += FirstChunk;
+      if (C.OffsetX) {
+        C.Out += "X=";
+        AppendNumber(C.Out, C.OffsetX);
+        C.Out += ',';
+      }
+      if (C.OffsetY) {
+        C.Out += "Y=";
+        AppendNumber(C.Out, C.OffsetY);
+        C.Out += ',';
+      }
+    } else {
+      C.Out += NextChunk;
+    }
+    C.Out += At + Here < Length ? "m=1;" : "m=0;";
     AppendBase64(C.Out, C.Png.data() + At, Here);
     C.Out += ChunkEnd;
   }

@@ -1,6 +1,7 @@
 // The framebuffer as one image in kitty's graphics protocol, for the terminals that speak it
-// (kitty, Ghostty, WezTerm, Konsole and others): the whole screen pixel for pixel, in the
-// palette's exact colours, from the top left of the terminal and without moving the cursor.
+// (kitty, Ghostty, WezTerm, Konsole and others): the whole screen, each pixel a square of
+// Scale x Scale, in the palette's exact colours, with its top left corner where the layout
+// puts it (a cell and an offset in it) and without moving the cursor.
 // The image goes as a PNG of the colours in use, at the fewest bits a pixel that holds them,
 // compressed with zlib; sent with the same image id (1), each image replaces the one before in
 // place. An unchanged screen sends nothing; leaving deletes the image and its data.
@@ -20,7 +21,10 @@ struct DeflateEnd {
 };
 
 struct KittyCanvas {
-  int Width = 0, Height = 0;
+  int Width = 0, Height = 0;                     // the screen in pixels
+  int Scale = 1;                                 // image pixels a screen pixel, each way
+  int Column = 1, Row = 1;                       // the cell of the image's top left corner
+  int OffsetX = 0, OffsetY = 0;                  // and the corner's offset in it, in pixels
   bool DirectColour = false;                     // the screen around the image is #000000
   std::vector<uint8_t> Shown;                    // the pixels the terminal shows now
   std::vector<uint8_t> Rows;                     // the image's rows as PNG packs them
@@ -31,7 +35,7 @@ struct KittyCanvas {
 };
 
 // Makes every buffer the layout's picture needs, so that writing allocates nothing; the next
-// output repaints.
+// output repaints. Throws std::bad_alloc when memory cannot be had, leaving Canvas as it was.
 void LayOutKitty(KittyCanvas &Canvas, const PictureLayout &Layout);
 
 // Puts into Canvas.Out what brings the terminal from the picture it shows to Screen.

@@ -8,6 +8,7 @@ namespace {
 constexpr int BandRows = 6;
 constexpr char SixelBase = '?';      // the sixel with no pixel set; each set row adds 1 << row
 constexpr int LongestSelection = 21; // "$#15;2;100;100;100#15"
+constexpr int LongestRun = 7;        // "!65535?"
 
 // At the cursor's home, the image: aspect 1:1, pixels not painted keep what is there, raster
 // width and height follow.
@@ -41,48 +42,67 @@ void SelectColour(std::string &Out, int Colour) {
   AppendNumber(Out, Colour);
 }
 
-// One row of sixels, runs of more than three alike as a repeat, without the empty tail.
-void AppendRow(std::string &Out, const uint8_t *Row, int Width) {
+void AppendRun(std::string &Out, int Run, char Sixel) {
+  if (Run > 3) {
+    Out += '!';
+    AppendNumber(Out, Run);
+    Out += Sixel;
+  } else {
+    Out.append(static_cast<size_t>(Run), Sixel);
+  }
+}
+
+// One row of sixels: Lead columns left as they are, then each of the screen's Width sixels
+// Scale times; runs of more than three alike as a repeat, without the empty tail.
+void AppendRow(std::string &Out, const uint8_t *Row, int Width, int Scale, int Lead) {
   int End = Width;
   while (End > 0 && Row[End - 1] == 0)
     --End;
+  if (End > 0 && Lead > 0)
+    AppendRun(Out, Lead, SixelBase);
   for (int X = 0; X < End;) {
     int Run = 1;
     while (X + Run < End && Row[X + Run] == Row[X])
       ++Run;
-    const char Sixel = static_cast<char>(SixelBase + Row[X]);
-    if (Run > 3) {
-      Out += '!';
-      AppendNumber(Out, Run);
-      Out += Sixel;
-    } else {
-      Out.append(static_cast<size_t>(Run), Sixel);
-    }
+    AppendRun(Out, Run * Scale, static_cast<char>(SixelBase + Row[X]));
     X += Run;
   }
 }
 
-// Appends the band whose first pixel row is Top: colour 0 over all of it, then every other
-// colour's pixels on it. Selected records the registers this image has set already.
+// Appends the band whose first image row is Top: colour 0 over the screen's part of it, then
+// every other colour's pixels on it. Image rows above the screen's (C.Top of them) are left as
+// they are. Selected records the registers this image has set already.
 void AppendBand(SixelCanvas &C, const Framebuffer &Screen, int Top, unsigned &Selected) {
-  const int Rows = std::min(BandRows, C.Height - Top);
   const size_t Width = static_cast<size_t>(C.Width);
-  std::fill_n(C.Sixels.begin(), Width, static_cast<uint8_t>((1u << Rows) - 1));
-  unsigned Used = 1;
-  for (int Row = 0; Row < Rows; ++Row) {
-    const uint8_t *Pixels = &Screen.Pixels[static_cast<size_t>(Top + Row) * Width];
-    const uint8_t Bit = static_cast<uint8_t>(1u << Row);
-    for (size_t X = 0; X < Width; ++X)
+  const int Rows = std::min(BandRows, C.Top + C.Height * C.Scale - Top);
+  unsigned Used = 0;
+  for (int Row = 0; Row < Rows;) {
+    if (Top + Row < C.Top) {
+      ++Row;
+      continue;
+    }
+    // The band's rows that show screen row Y.
+    const int Y = (Top + Row - C.Top) / C.Scale;
+    unsigned Bits = 0;
+    for (; Row < Rows && (Top + Row - C.Top) / C.Scale == Y; ++Row)
+      Bits |= 1u << Row;
+    Used |= 1; // colour 0 under all of the screen's rows
+    const uint8_t *Pixels = &Screen.Pixels[static_cast<size_t>(Y) * Width];
+    for (size_t X = 0; X < Width; ++X) {
+      C.Sixels[X] |= static_cast<uint8_t>(Bits);
       if (const uint8_t Colour = Pixels[X]) {
-        C.Sixels[Colour * Width + X] |= Bit;
+        C.Sixels[Colour * Width + X] |= static_cast<uint8_t>(Bits);
         Used |= 1u << Colour;
       }
+    }
   }
+  bool First = true;
   for (int Colour = 0; Colour < PaletteSize; ++Colour) {
     if (!(Used & (1u << Colour)))
       continue;
-    if (Colour != 0)
+    if (!First)
       C.Out += '$'; // back to the band's left edge for the next colour
+    First = false;
     if (Selected & (1u << Colour)) {
       C.Out += '#';
       AppendNumber(C.Out, Colour);
@@ -91,7 +111,7 @@ void AppendBand(SixelCanvas &C, const Framebuffer &Screen, int Top, unsigned &Se
       Selected |= 1u << Colour;
     }
     uint8_t *Row = &C.Sixels[Colour * Width];
-    AppendRow(C.Out, Row, C.Width);
+    AppendRow(C.Out, Row, C.Width, C.Scale, C.Left);
     std::fill_n(Row, Width, 0);
   }
 }
@@ -117,20 +137,26 @@ void Release() {
 
 } // namespace
 
-void LayOutSixel(SixelCanvas &C, const PictureLayout &Layout) {
-  const int Width = Layout.Width, Height = Layout.Height;
-  C.Width = Width;
-  C.Height = Height;
+void LayOutSixel(SixelCanvas &Canvas, const PictureLayout &Layout) {
+  SixelCanvas C; // made whole before it replaces Canvas
+  C.Width = Layout.Width;
+  C.Height = Layout.Height;
+  C.Scale = std::max(Layout.Scale, 1);
+  C.Left = Layout.Left;
+  C.Top = Layout.Top;
   C.DirectColour = Layout.DirectColour;
-  C.Shown.assign(static_cast<size_t>(Width) * Height, 0);
-  C.Sixels.assign(static_cast<size_t>(Width) * PaletteSize, 0);
+  C.Shown.assign(static_cast<size_t>(C.Width) * C.Height, 0);
+  C.Sixels.assign(static_cast<size_t>(C.Width) * PaletteSize, 0);
   C.Repaint = true;
-  // Worst case per band: every colour selected, set and given a row of single sixels.
-  const size_t Band = static_cast<size_t>(PaletteSize) * (LongestSelection + Width) + 1;
-  const size_t Bands = static_cast<size_t>(Height + BandRows - 1) / BandRows;
-  C.Out.clear();
+  // Worst case per band: every colour selected and given a row in which every sixel differs
+  // from the one before, each a run of Scale (written in at most LongestRun bytes), after the
+  // lead.
+  const size_t Row = LongestRun + static_cast<size_t>(C.Width) * std::min(C.Scale, LongestRun);
+  const size_t Band = static_cast<size_t>(PaletteSize) * (LongestSelection + Row) + 1;
+  const size_t Bands = static_cast<size_t>(C.Top + C.Height * C.Scale + BandRows - 1) / BandRows;
   C.Out.reserve(BlackScreen(C.DirectColour).size() + sizeof ImageStart + 24 + Bands * Band +
                 sizeof ImageEnd);
+  Canvas = std::move(C);
 }
 
 void WriteSixel(SixelCanvas &C, const Framebuffer &Screen) {
@@ -141,11 +167,11 @@ void WriteSixel(SixelCanvas &C, const Framebuffer &Screen) {
     C.Out += BlackScreen(C.DirectColour);
   C.Repaint = false;
   C.Out += ImageStart;
-  AppendNumber(C.Out, C.Width);
+  AppendNumber(C.Out, C.Left + C.Width * C.Scale);
   C.Out += ';';
-  AppendNumber(C.Out, C.Height);
+  AppendNumber(C.Out, C.Top + C.Height * C.Scale);
   unsigned Selected = 0;
-  for (int Top = 0; Top < C.Height; Top += BandRows) {
+  for (int Top = 0; Top < C.Top + C.Height * C.Scale; Top += BandRows) {
     if (Top > 0)
       C.Out += '-'; // down to the next band
     AppendBand(C, Screen, Top, Selected);
