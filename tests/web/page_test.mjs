@@ -118,6 +118,25 @@ async function resize(browser, width, height, deviceScaleFactor) {
     browser.evaluate('new Promise((Resolve) => requestAnimationFrame(Resolve))'));
 }
 
+// The reference pictures, each made once.
+const References = [];
+const frame = (n) => (References[n] ??= reference(n));
+
+const presentedCount = async (browser) => (await browser.evaluate('Presented')).length;
+
+// A screenshot of the window, and the number of the frame presented last as it was taken.
+// Virtual time runs while the browser takes it on its real clock, and on a loaded machine may
+// run on into a later pause.
+async function screenshot(browser) {
+  for (;;) {
+    const shown = await presentedCount(browser);
+    const { data } =
+      await whileTimeRuns(browser, browser.send('Page.captureScreenshot', { format: 'png' }));
+    if (await presentedCount(browser) === shown) // else a new frame came as it was taken
+      return { screen: decodePng(Buffer.from(data, 'base64')), shown };
+  }
+}
+
 // What the page shows: the canvas or the text screen, the text, and the times of presentation.
 function pageState(browser) {
   return browser.evaluate(`({
@@ -178,9 +197,7 @@ const Cases = {
   // clock, which on a loaded machine may go on into a later pause: what the canvas must show is
   // then the frame presented last.
   async frames(browser, url) {
-    const pictures = [];
-    const frame = (n) => (pictures[n] ??= reference(n));
-    const presented = async () => (await browser.evaluate('Presented')).length;
+    const presented = () => presentedCount(browser);
     await openPage(browser, url);
     expectPicture(await canvasPicture(browser), frame(1), Width, 'frame 1 on the canvas');
 
@@ -191,13 +208,7 @@ const Cases = {
       if (actual.some((value, i) => Math.abs(value - expected[i]) > 0.05))
         fail(`window ${width} x ${height} at ${ratio}: canvas at ${actual}, not ${expected}`);
       if (!shot) continue;
-      let shown, screen;
-      do {
-        shown = await presented();
-        const { data } =
-          await whileTimeRuns(browser, browser.send('Page.captureScreenshot', { format: 'png' }));
-        screen = decodePng(Buffer.from(data, 'base64'));
-      } while (await presented() !== shown); // a new frame came while the picture was taken
+      const { screen, shown } = await screenshot(browser);
       expectPicture(screen.rgb,
         scaledOnBlack(frame(shown), shot.scale, ...shot.at, screen.width, screen.height),
         screen.width, `the window ${width} x ${height} at ${ratio}, frame ${shown}`);
@@ -368,18 +379,16 @@ async function onScreen(browser, width, height, ratio) {
 
 // The canvas's place at each window size and its picture where the window is captured; the
 // place is [left, top, width, height] in CSS pixels.
-async function expectLayout(browser, { window: [width, height, ratio], place, shot }, frame1) {
+async function expectLayout(browser, { window: [width, height, ratio], place, shot }) {
   await onScreen(browser, width, height, ratio);
   const actual = (await canvasPlace(browser)).slice(0, 4);
   if (actual.some((value, i) => Math.abs(value - place[i]) > 0.05))
     fail(`window ${width} x ${height} at ${ratio}: canvas at ${actual}, not ${place}`);
   if (!shot) return;
-  const { data } =
-    await whileTimeRuns(browser, browser.send('Page.captureScreenshot', { format: 'png' }));
-  const screen = decodePng(Buffer.from(data, 'base64'));
+  const { screen, shown } = await screenshot(browser);
   expectPicture(screen.rgb,
-    scaledOnBlack(frame1, shot.scale, ...shot.at, screen.width, screen.height), screen.width,
-    `the window ${width} x ${height} at ${ratio}`);
+    scaledOnBlack(frame(shown), shot.scale, ...shot.at, screen.width, screen.height), screen.width,
+    `the window ${width} x ${height} at ${ratio}, frame ${shown}`);
 }
 
 // The page in a folder of its own without the named file; the folder goes at the end.
@@ -477,7 +486,6 @@ Object.assign(Cases, {
   // the picture to whole device pixels again; on a phone's screen held upright the picture
   // fills the width, on its side the whole scale fits.
   async ratio(browser, url) {
-    const frame1 = reference(1);
     await openPage(browser, url);
     for (const layout of [
       { window: [1000, 700, 1], place: [180, 110, 640, 480], shot: { scale: 1, at: [180, 110] } },
@@ -488,8 +496,10 @@ Object.assign(Cases, {
       { window: [390, 844, 3], place: [0, 275.75, 390, 292.5] },
       { window: [844, 390, 3], place: [626 / 3, 35, 1280 / 3, 320] },
     ])
-      await expectLayout(browser, layout, frame1);
-    expectPicture(await canvasPicture(browser), frame1, Width, 'frame 1 after the changes');
+      await expectLayout(browser, layout);
+    const shown = await presentedCount(browser);
+    expectPicture(await canvasPicture(browser), frame(shown), Width,
+      `frame ${shown} after the changes`);
   },
 
   // The accessibility tree names the picture for what it shows.
