@@ -30,6 +30,11 @@ bool OpenPseudoterminal(CubeRun &Run) {
   unsetenv("WAYLAND_DISPLAY");
   unsetenv("WAYLAND_SOCKET");
   unsetenv("SDL_VIDEODRIVER");
+  // Its terminal, when the display falls through to it, is an xterm in a UTF-8 locale.
+  setenv("TERM", "xterm-256color", 1);
+  setenv("LC_ALL", "C.UTF-8", 1);
+  unsetenv("COLORTERM");
+  unsetenv("TMUX");
   execl(CUBE_PROGRAM, "cube", nullptr);
   _exit(127);
 }
