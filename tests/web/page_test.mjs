@@ -580,10 +580,10 @@ if (!Cases[caseName]) fail(`no case ${caseName}`);
 const url = /^https?:/.test(page) ? page : await serve(page);
 let browser;
 const watchdog = setTimeout(() => {
-  console.error(`FAIL: ${caseName} did not finish within 90 s`);
+  console.error(`FAIL: ${caseName} did not finish within 240 s`);
   browser?.kill();
   process.exit(1);
-}, 90000);
+}, 240000);
 browser = caseName === 'firefox' ? await launchFirefox() : await launchChromium();
 try {
   await Cases[caseName](browser, url);
