@@ -5,14 +5,14 @@ set -euo pipefail
 source "$(dirname "${BASH_SOURCE[0]}")/web.sh"
 
 # GoogleTest and Google Benchmark; the end-to-end tests run the built program in real terminals
-# (tmux, xterm, and kitty on Mesa's software renderer with a monospace font), on a real X
-# server with a window manager for full screen and the pictures' frames, and next to a Wayland
-# compositor without a seat (weston); man renders the manual page; the web page, built with
-# emscripten, runs in headless Chromium and Firefox, driven from Node.js (node-ws speaks to
-# Firefox where Node.js has no WebSocket of its own).
-install_missing libgtest-dev libbenchmark-dev tmux xvfb libx11-dev libxtst-dev xterm xfonts-base \
-  xdotool x11-utils imagemagick kitty libgl1-mesa-dri libglx-mesa0 fonts-dejavu-core weston \
-  openbox man-db
+# (tmux, GNU screen, xterm, mlterm, and kitty on Mesa's software renderer with a monospace
+# font), on a real X server with a window manager for full screen and the pictures' frames,
+# and next to a Wayland compositor without a seat (weston); man renders the manual page; the
+# web page, built with emscripten, runs in headless Chromium and Firefox, driven from Node.js
+# (node-ws speaks to Firefox where Node.js has no WebSocket of its own).
+install_missing libgtest-dev libbenchmark-dev tmux screen mlterm xvfb libx11-dev libxtst-dev \
+  xterm xfonts-base xdotool x11-utils imagemagick kitty libgl1-mesa-dri libglx-mesa0 \
+  fonts-dejavu-core weston openbox man-db dbus-x11
 install_missing "${WEB_PACKAGES[@]}" chromium firefox-esr nodejs node-ws
 build_cube -DBUILD_TESTING=ON
 cd "$CUBE_BUILD"

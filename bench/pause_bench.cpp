@@ -8,7 +8,7 @@
 #include "platform/console/console.h"
 #include "platform/graph/graph.h"
 #include "platform/terminal/terminal_display.h"
-#include "platform/window/window_display.h"
+#include "platform/window/sdl_window.h"
 
 #include <algorithm>
 #include <chrono>
@@ -117,5 +117,5 @@ int main(int argc, char **argv) {
     return 2;
   }
   setvbuf(stdout, nullptr, _IOLBF, 0);
-  return Window ? Measure(&WindowDisplay, Ms, Count) : MeasureInTerminal(Ms, Count);
+  return Window ? Measure(CubeWindowDisplay("x11"), Ms, Count) : MeasureInTerminal(Ms, Count);
 }

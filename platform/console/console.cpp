@@ -9,6 +9,7 @@
 
 #include <csignal>
 #include <cstring>
+#include <fcntl.h>
 #include <termios.h>
 #include <unistd.h>
 
@@ -18,6 +19,7 @@ volatile sig_atomic_t BreakRecorded;  // read once, at exit
 volatile sig_atomic_t BreakKeystroke; // the keystroke a Ctrl-Break leaves, as the keyboard does
 struct sigaction SavedBreakHandler;
 bool BreakHandlerInstalled;
+int MessageFd = STDERR_FILENO; // standard error as the program found it
 
 void OnBreak(int) {
   BreakRecorded = 1;
@@ -63,8 +65,21 @@ void ConsoleWrite(const char *Text) {
     TerminalWrite(Text, Length);
     return;
   }
-  while (write(STDERR_FILENO, Text, Length) < 0 && errno == EINTR) {
+  while (write(MessageFd, Text, Length) < 0 && errno == EINTR) {
   }
+}
+
+void QuietStandardError() {
+  if (MessageFd != STDERR_FILENO)
+    return;
+  const int Saved = fcntl(STDERR_FILENO, F_DUPFD_CLOEXEC, STDERR_FILENO + 1);
+  const int Nowhere = open("/dev/null", O_WRONLY | O_CLOEXEC);
+  if (Saved >= 0 && Nowhere >= 0 && dup2(Nowhere, STDERR_FILENO) == STDERR_FILENO)
+    MessageFd = Saved;
+  else if (Saved >= 0)
+    close(Saved);
+  if (Nowhere >= 0)
+    close(Nowhere);
 }
 
 // The pause is measured from the moment the picture is out. The clock counts whole

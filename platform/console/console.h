@@ -13,6 +13,10 @@ void StopConsole();
 // Writes Text at the cursor on the text screen; async-signal-safe.
 void ConsoleWrite(const char *Text);
 
+// Points standard error at /dev/null, so that libraries write nothing on the user's screen;
+// the console's own text still goes where standard error went.
+void QuietStandardError();
+
 // Pauses for Ms milliseconds against the monotonic clock; only in graphics mode, the one place
 // the program pauses. The frame is presented as the pause begins and the display keeps
 // answering its events while it runs.

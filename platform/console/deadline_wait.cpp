@@ -30,6 +30,20 @@ int TimerFd() {
   return Timer;
 }
 
+// Without a working poll the wait is a sleep until the deadline, still acting on stops and
+// continues: woken by their signals, and looking for the foreground as the poll does.
+int SleepUntil(const timespec &Deadline) {
+  for (int64_t Left; (Left = Nanoseconds(Deadline) - NowNs()) > 0;) {
+    const int64_t Slice =
+        WaitingForForeground() ? std::min<int64_t>(Left, ForegroundCheckMs * 1'000'000LL) : Left;
+    const timespec Length{static_cast<time_t>(Slice / 1'000'000'000),
+                          static_cast<long>(Slice % 1'000'000'000)};
+    nanosleep(&Length, nullptr);
+    ActOnJobControl();
+  }
+  return 0;
+}
+
 } // namespace
 
 timespec DeadlineAfter(int Ms) {
@@ -55,7 +69,7 @@ int PollUntil(const timespec &Deadline, pollfd *Fds, int Count) {
       Timeout = Timeout < 0 ? ForegroundCheckMs : std::min(Timeout, ForegroundCheckMs);
     const int Ready = poll(All, Count + 2, Timeout);
     if (Ready < 0 && errno != EINTR)
-      return Ready;
+      return SleepUntil(Deadline);
     if (All[Count + 1].revents || WaitingForForeground())
       ActOnJobControl();
     int Events = 0;

@@ -11,5 +11,5 @@ timespec DeadlineAfter(int Ms);
 
 // Waits until one of the Count descriptors in Fds is ready or Deadline has come, acting on stops
 // and continues meanwhile. Returns the number of ready descriptors (their revents set), 0 once
-// the deadline has come.
+// the deadline has come. Should poll fail, it sleeps until the deadline instead.
 int PollUntil(const timespec &Deadline, pollfd *Fds, int Count);

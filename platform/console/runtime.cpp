@@ -4,8 +4,10 @@
 #include "platform/graph/display_adapter.h"
 
 #include <algorithm>
+#include <cerrno>
 #include <csignal>
 #include <cstdio>
+#include <fcntl.h>
 #include <unistd.h>
 
 namespace {
@@ -32,9 +34,18 @@ void OnEndingSignal(int Signal) {
   raise(Signal);
 }
 
+// A standard descriptor that is closed is held on /dev/null, so that no connection or file
+// the program opens lands on it and gets standard input's reads or another's writes.
+void HoldStandardDescriptors() {
+  for (int Fd = STDIN_FILENO; Fd <= STDERR_FILENO; ++Fd)
+    if (fcntl(Fd, F_GETFD) < 0 && errno == EBADF && open("/dev/null", O_RDWR) != Fd)
+      return;
+}
+
 } // namespace
 
 void StartRuntime() {
+  HoldStandardDescriptors();
   struct sigaction Action {};
   Action.sa_handler = OnEndingSignal;
   Action.sa_flags = SA_RESETHAND | SA_NODEFER;

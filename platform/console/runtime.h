@@ -3,8 +3,9 @@
 
 // Starts the platform before the program's own code: the global variables are already zero
 // (static storage), the graphics kernel is not initialised, and the console services take over
-// the keyboard's Ctrl-Break. Also takes over the signals that end a process, so that a
-// terminating or crashing program first gives the display back.
+// the keyboard's Ctrl-Break. Standard descriptors that are closed are opened on /dev/null. Also
+// takes over the signals that end a process, so that a terminating or crashing program first
+// gives the display back.
 void StartRuntime();
 
 // The exit steps: closes standard input, then standard output (acting on a recorded

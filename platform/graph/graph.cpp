@@ -8,6 +8,7 @@
 
 #include <algorithm>
 #include <cstdlib>
+#include <new>
 
 namespace {
 
@@ -20,12 +21,23 @@ int16_t Colour;
 
 constexpr int16_t MaxColour = PaletteSize - 1;
 
-// Every drawing request needs graphics mode; without it the program cannot go on.
-void RequireGraphics() {
-  if (Active)
-    return;
+[[noreturn]] void NotInitialised() {
   ConsoleWrite("Graphics Error: Graphics not initialized (use InitGraph)\n");
   Halt(1);
+}
+
+// Every drawing request needs graphics mode; without it the program cannot go on.
+void RequireGraphics() {
+  if (!Active)
+    NotInitialised();
+}
+
+// Memory that cannot be had while graphics mode is entered, even for reporting the shortage as
+// an exception, is graphics mode not entered: the display given back, the kernel's message.
+void NoMemoryForGraphics() {
+  if (Active)
+    Active->Restore();
+  NotInitialised();
 }
 
 void SetDefaults() {
@@ -69,6 +81,7 @@ const DisplayAdapter *ActiveDisplay() {
 }
 
 void InitGraph(int16_t &GraphDriver, int16_t &GraphMode, const std::string & /*DriverPath*/) {
+  const std::new_handler Before = std::set_new_handler(NoMemoryForGraphics);
   for (const DisplayAdapter *Adapter : DetectionOrder) {
     // The framebuffer exists before the surface opens, so the adapter can size its own
     // presentation buffers from it.
@@ -81,10 +94,12 @@ void InitGraph(int16_t &GraphDriver, int16_t &GraphMode, const std::string & /*D
       GraphMode = BuiltInMode;
       SetDefaults();
       Result = RequestDone;
+      std::set_new_handler(Before);
       return;
     }
     Active = nullptr;
   }
+  std::set_new_handler(Before);
   Screen = Framebuffer{};
   GraphDriver = NoDisplayFound;
   Result = NoDisplayFound;

@@ -1,123 +1,229 @@
 #include "platform/terminal/device_attributes.h"
 
-#include <cstddef>
+#include <climits>
+#include <cstring>
 
 namespace {
 
+constexpr uint8_t Escape = 0x1b, Csi = 0x9b, Apc = 0x9f, StringEnd = 0x9c;
 constexpr int MaxParameter = 9999; // larger values are held at this, so nothing overflows
 constexpr int MaxParameters = 4;   // a size report has three, a sixel geometry four; attributes
                                    // are checked on the fly
 constexpr int SixelFeature = 4;
-constexpr std::string_view GraphicsQueryKeys = "i=31"; // the id the query gives its answer
+constexpr std::string_view QueryOk = "i=31;OK"; // the answer to the query's image, loaded
 
-bool IsDigit(char C) {
-  return C >= '0' && C <= '9';
+enum State : uint8_t {
+  Idle,
+  AfterEscape,
+  AfterCsi,
+  AttributeParameters, // after CSI ?
+  SizeParameters,      // after CSI and a digit
+  AfterApc,
+  GraphicsBody,   // after APC G
+  GraphicsEscape, // an ESC in the body: the first byte of ST
+  AfterVt52,      // after ESC /
+};
+
+bool IsDigit(uint8_t B) {
+  return B >= '0' && B <= '9';
 }
 
-// Reads "N;N;...;N" followed by a final byte from Bytes[At]. The first parameter has at least
-// one digit; the later ones may be empty, as in kitty's "62;c", when EmptyLater. Returns the
-// index of the final byte, or npos when the parameters are malformed or cut off. It records
-// how many parameters there are (held at one more than MaxParameters), the first few, and
-// whether a parameter after the first is 4.
-size_t ReadParameters(std::string_view Bytes, size_t At, bool EmptyLater, int &Count,
-                      int (&First)[MaxParameters], bool &LaterFour) {
-  Count = 0;
-  LaterFour = false;
-  for (;;) {
-    if (At >= Bytes.size() || (!IsDigit(Bytes[At]) && (Count == 0 || !EmptyLater)))
-      return std::string_view::npos;
-    int Value = 0;
-    for (; At < Bytes.size() && IsDigit(Bytes[At]); ++At)
-      Value = Value >= MaxParameter ? MaxParameter : Value * 10 + (Bytes[At] - '0');
-    if (Value > MaxParameter)
-      Value = MaxParameter;
-    if (Count < MaxParameters)
-      First[Count] = Value;
-    if (Count > 0 && Value == SixelFeature)
-      LaterFour = true;
-    if (Count <= MaxParameters)
-      ++Count; // held just past the most any report has
-    if (At >= Bytes.size())
-      return std::string_view::npos;
-    if (Bytes[At] != ';')
-      return At;
-    ++At;
-  }
+void Take(AnswerParser &P, uint8_t Next) {
+  P.State = Next;
+  if (P.Length < INT_MAX)
+    ++P.Length;
 }
 
-// The length of the report that starts with ESC [ at Bytes[At], recorded in Reply; 0 when the
-// bytes there are no complete report.
-size_t ReadReport(std::string_view Bytes, size_t At, TerminalReply &Reply) {
-  int Count, First[MaxParameters];
-  bool LaterFour;
-  const size_t Start = At + 2;
-  if (Start < Bytes.size() && Bytes[Start] == '?') {
-    const size_t Final = ReadParameters(Bytes, Start + 1, true, Count, First, LaterFour);
-    if (Final != std::string_view::npos && Bytes[Final] == 'S' && Count >= 2 && First[0] == 2) {
-      Reply.SixelGeometryAnswered = true;
-      if (First[1] == 0 && Count == 4) {
-        Reply.SixelWidth = First[2];
-        Reply.SixelHeight = First[3];
-      }
-      return Final + 1 - At;
-    }
-    if (Final == std::string_view::npos || Bytes[Final] != 'c')
-      return 0;
-    Reply.Answered = true;
-    Reply.Sixel = Reply.Sixel || LaterFour;
-    return Final + 1 - At;
-  }
-  const size_t Final = ReadParameters(Bytes, Start, false, Count, First, LaterFour);
-  if (Final == std::string_view::npos || Bytes[Final] != 't' || Count != 3 || First[0] != 4)
-    return 0;
-  Reply.Height = First[1];
-  Reply.Width = First[2];
-  return Final + 1 - At;
+void AddDigit(AnswerParser &P, uint8_t B) {
+  P.Value = P.Value >= MaxParameter ? MaxParameter : P.Value * 10 + (B - '0');
+  if (P.Value > MaxParameter)
+    P.Value = MaxParameter;
+  P.Digits = true;
 }
 
-// The length of the graphics answer that starts with ESC _ at Bytes[At]: "G", keys, ";", a
-// message of printable characters, ESC \. 0 when the bytes there are none. Only an OK to the
-// query, before the attributes report, says that the terminal speaks the protocol.
-size_t ReadGraphicsAnswer(std::string_view Bytes, size_t At, TerminalReply &Reply) {
-  const size_t Keys = At + 3;
-  if (Keys > Bytes.size() || Bytes[At + 2] != 'G')
-    return 0;
-  size_t Message = std::string_view::npos;
-  for (size_t I = Keys; I < Bytes.size(); ++I) {
-    if (Bytes[I] == '\x1b') {
-      if (Message == std::string_view::npos || I + 1 >= Bytes.size() || Bytes[I + 1] != '\\')
-        return 0;
-      if (!Reply.Answered && Bytes.substr(Keys, Message - 1 - Keys) == GraphicsQueryKeys &&
-          Bytes.substr(Message, I - Message) == "OK")
-        Reply.KittyGraphics = true;
-      return I + 2 - At;
-    }
-    if (Bytes[I] < ' ' || Bytes[I] > '~')
-      return 0;
-    if (Bytes[I] == ';' && Message == std::string_view::npos)
-      Message = I + 1;
-  }
+void EndParameter(AnswerParser &P) {
+  if (P.Count < MaxParameters)
+    P.First[P.Count] = P.Value;
+  if (P.Count > 0 && P.Digits && P.Value == SixelFeature)
+    P.LaterFour = true;
+  if (P.Count <= MaxParameters)
+    ++P.Count; // held just past the most any answer has
+  P.Value = 0;
+  P.Digits = false;
+}
+
+// The bytes taken so far were typed, not answered. An ESC that ended them may begin an answer
+// of its own, and so may Byte: both are taken again from the start.
+int BreakOff(AnswerParser &P, uint8_t Byte, Answer &Done) {
+  const bool EscapeAgain = P.State == GraphicsEscape;
+  int Keys = P.Length - (EscapeAgain ? 1 : 0);
+  P = AnswerParser{};
+  if (EscapeAgain)
+    Keys += FeedAnswer(P, Escape, Done);
+  return Keys + FeedAnswer(P, Byte, Done);
+}
+
+int Complete(AnswerParser &P, Answer &Done, Answer Made) {
+  Done = Made;
+  P = AnswerParser{};
   return 0;
+}
+
+int FinishGraphics(AnswerParser &P, Answer &Done) {
+  if (!P.Digits) // no message
+    return -1;
+  const bool Ok = P.KeyLength == static_cast<int>(QueryOk.size()) &&
+                  std::memcmp(P.Keys, QueryOk.data(), QueryOk.size()) == 0;
+  return Complete(P, Done, {.Kind = AnswerKind::Graphics, .GraphicsOk = Ok});
 }
 
 } // namespace
 
+int FeedAnswer(AnswerParser &P, uint8_t B, Answer &Done) {
+  Done = {};
+  switch (P.State) {
+  case Idle:
+    if (B == Escape || B == Csi || B == Apc) {
+      Take(P, B == Escape ? AfterEscape : B == Csi ? AfterCsi : AfterApc);
+      return 0;
+    }
+    return 1;
+  case AfterEscape:
+    if (B == '[' || B == '_' || B == '/') {
+      Take(P, B == '[' ? AfterCsi : B == '_' ? AfterApc : AfterVt52);
+      return 0;
+    }
+    break;
+  case AfterCsi:
+    if (B == '?') {
+      Take(P, AttributeParameters);
+      return 0;
+    }
+    if (IsDigit(B)) {
+      Take(P, SizeParameters);
+      AddDigit(P, B);
+      return 0;
+    }
+    break;
+  case AttributeParameters: // the class has a digit; features may be empty, as in kitty's "62;c"
+    if (IsDigit(B)) {
+      Take(P, P.State);
+      AddDigit(P, B);
+      return 0;
+    }
+    if ((B == ';' || B == 'c' || B == 'S') && (P.Count > 0 || P.Digits)) {
+      EndParameter(P);
+      if (B == 'c')
+        return Complete(P, Done, {.Kind = AnswerKind::Attributes, .Sixel = P.LaterFour});
+      if (B == 'S') {
+        if (P.Count < 2 || P.First[0] != 2)
+          break;
+        const bool Told = P.First[1] == 0 && P.Count == 4;
+        return Complete(P, Done,
+                        {.Kind = AnswerKind::SixelGeometry,
+                         .Width = Told ? P.First[2] : 0,
+                         .Height = Told ? P.First[3] : 0});
+      }
+      Take(P, P.State);
+      return 0;
+    }
+    break;
+  case SizeParameters: // 4 ; height ; width, every one with digits
+    if (IsDigit(B)) {
+      Take(P, P.State);
+      AddDigit(P, B);
+      return 0;
+    }
+    if (B == ';' && P.Digits) {
+      EndParameter(P);
+      Take(P, P.State);
+      return 0;
+    }
+    if (B == 't' && P.Digits) {
+      EndParameter(P);
+      if (P.Count == 3 && P.First[0] == 4)
+        return Complete(P, Done,
+                        {.Kind = AnswerKind::PixelSize, .Width = P.First[2], .Height = P.First[1]});
+    }
+    break;
+  case AfterApc:
+    if (B == 'G') {
+      Take(P, GraphicsBody);
+      return 0;
+    }
+    break;
+  case GraphicsBody: // printable keys ; message, then ST
+    if (B == Escape) {
+      Take(P, GraphicsEscape);
+      return 0;
+    }
+    if (B == StringEnd) {
+      if (const int Keys = FinishGraphics(P, Done); Keys >= 0)
+        return Keys;
+      break;
+    }
+    if (B >= ' ' && B <= '~') {
+      if (P.KeyLength < static_cast<int>(sizeof P.Keys))
+        P.Keys[P.KeyLength] = static_cast<char>(B);
+      if (P.KeyLength < INT_MAX)
+        ++P.KeyLength;
+      P.Digits = P.Digits || B == ';'; // a message follows
+      Take(P, P.State);
+      return 0;
+    }
+    break;
+  case GraphicsEscape:
+    if (B == '\\') {
+      if (const int Keys = FinishGraphics(P, Done); Keys >= 0)
+        return Keys;
+    }
+    break;
+  case AfterVt52:
+    if (B >= 'A' && B <= 'Z')
+      return Complete(P, Done, {.Kind = AnswerKind::Attributes});
+    break;
+  }
+  return BreakOff(P, B, Done);
+}
+
+bool InAnswer(const AnswerParser &P) {
+  return P.State != Idle;
+}
+
+int AbandonAnswer(AnswerParser &P) {
+  const int Keys = P.Length;
+  P = AnswerParser{};
+  return Keys;
+}
+
 TerminalReply ParseTerminalReply(std::string_view Bytes) {
   TerminalReply Reply;
-  for (size_t At = 0; At < Bytes.size();) {
-    if (Bytes[At] == '\x1b' && At + 1 < Bytes.size()) {
-      size_t Length = 0;
-      if (Bytes[At + 1] == '[')
-        Length = ReadReport(Bytes, At, Reply);
-      else if (Bytes[At + 1] == '_')
-        Length = ReadGraphicsAnswer(Bytes, At, Reply);
-      if (Length) {
-        At += Length;
-        continue;
-      }
+  AnswerParser Parser;
+  for (const char C : Bytes) {
+    Answer Done;
+    Reply.Keystrokes += FeedAnswer(Parser, static_cast<uint8_t>(C), Done);
+    switch (Done.Kind) {
+    case AnswerKind::None:
+      break;
+    case AnswerKind::Attributes:
+      Reply.Answered = true;
+      Reply.Sixel = Reply.Sixel || Done.Sixel;
+      break;
+    case AnswerKind::PixelSize:
+      Reply.Width = Done.Width;
+      Reply.Height = Done.Height;
+      break;
+    case AnswerKind::SixelGeometry:
+      Reply.SixelGeometryAnswered = true;
+      Reply.SixelWidth = Done.Width;
+      Reply.SixelHeight = Done.Height;
+      break;
+    case AnswerKind::Graphics:
+      // Terminals answer in order: an OK after the attributes is not to the query.
+      Reply.KittyGraphics = Reply.KittyGraphics || (Done.GraphicsOk && !Reply.Answered);
+      break;
     }
-    ++Reply.Keystrokes;
-    ++At;
   }
+  Reply.Keystrokes += AbandonAnswer(Parser);
   return Reply;
 }

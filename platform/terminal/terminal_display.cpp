@@ -4,7 +4,6 @@
 #include "platform/console/deadline_wait.h"
 #include "platform/graph/framebuffer.h"
 #include "platform/graph/graph.h"
-#include "platform/terminal/device_attributes.h"
 #include "platform/terminal/encoders/ascii.h"
 #include "platform/terminal/encoders/braille.h"
 #include "platform/terminal/encoders/kitty.h"
@@ -25,21 +24,22 @@
 
 namespace {
 
-// Alternate screen with the cursor hidden, and the way back to the main screen as it was.
+// Alternate screen with the cursor hidden, and the way back to the main screen as it was. A
+// terminal without an alternate screen (GNU screen by default) is left clear, with the cursor
+// at the top left for the shell's prompt.
 constexpr char EnterScreen[] = "\x1b[?1049h\x1b[?25l";
-constexpr char LeaveScreen[] = "\x1b[0m\x1b[2J\x1b[?25h\x1b[?1049l";
+constexpr char LeaveScreen[] = "\x1b[0m\x1b[H\x1b[2J\x1b[?25h\x1b[?1049l";
+// After every picture: the cursor hidden again (mlterm shows it after an image) and parked at
+// the top left, where a terminal that moves the main screen by the cursor's row as it resizes
+// (xterm) does not move it.
+constexpr char HideAndPark[] = "\x1b[?25l\x1b[H";
 
 const PictureEncoder *const Encoders[] = {&KittyPicture, &SixelPicture, &BraillePicture,
                                           &AsciiPicture};
 
 TerminalTraits Traits;
-bool KittyOffered;                 // the terminal said it speaks kitty's graphics protocol
-bool SixelOffered;                 // the terminal said it draws sixel images
-int ReportedWidth, ReportedHeight; // its text area in pixels, as it last reported it; 0: unknown
-bool SixelGeometryAsked;           // the largest sixel image the terminal draws was asked
-int SixelWidth, SixelHeight;       // and its size, when the terminal told; 0: no limit known
-bool ReplyOutstanding;             // asked, but the attributes report has not come yet
-int HeldKeystrokes;                // keystrokes read while looking for the terminal's answers
+TerminalAnswers Answers; // what the terminal said of itself, and the keys read with it
+bool SixelGeometryAsked; // the largest sixel image the terminal draws was asked
 // The encoder of the picture on the screen; its Leave is owed while PictureShown is set.
 std::atomic<const PictureEncoder *> Picture;
 static_assert(std::atomic<const PictureEncoder *>::is_always_lock_free);
@@ -76,41 +76,20 @@ bool KnowsPixels(const winsize &Size) {
 }
 
 // Asks the terminal its attributes and, when wanted, whether it speaks kitty's graphics
-// protocol and its size in pixels. Keystrokes already waiting would have to be read along with
-// the answer and could not be given back to the shell, so with input waiting the terminal is
-// not asked.
-void AskTerminal(TerminalQuestions Questions) {
+// protocol, its size in pixels and its largest sixel image, and waits a moment for the answers;
+// later ones are taken as they come. Keystrokes already waiting would have to be read along
+// with the answers and could not be given back to the shell, so with input waiting the
+// terminal is not asked.
+void Ask(TerminalQuestions Questions) {
+  ReadAnswers(Answers, TerminalFd());
   if (Questions.PixelSize)
-    ReportedWidth = ReportedHeight = 0;
+    Answers.Width = Answers.Height = 0;
   if (TerminalPendingInput() > 0)
     return;
-  const TerminalReply Reply = QueryTerminal(TerminalFd(), Questions);
-  HeldKeystrokes += Reply.Keystrokes;
-  ReplyOutstanding = !Reply.Answered;
-  KittyOffered = KittyOffered || Reply.KittyGraphics;
-  SixelOffered = SixelOffered || Reply.Sixel;
-  if (Questions.PixelSize) {
-    ReportedWidth = Reply.Width;
-    ReportedHeight = Reply.Height;
-  }
   SixelGeometryAsked = SixelGeometryAsked || Questions.SixelGeometry;
-  if (Reply.SixelWidth > 0 && Reply.SixelHeight > 0) {
-    SixelWidth = Reply.SixelWidth;
-    SixelHeight = Reply.SixelHeight;
-  }
-}
-
-// A terminal that answered after the wait has its report in the input queue now. At the first
-// look for a key the queue is read once and the report dropped; the other bytes were typed.
-void TakeLateReply() {
-  ReplyOutstanding = false;
-  char Received[1024];
-  const size_t Pending = static_cast<size_t>(std::max(TerminalPendingInput(), 0));
-  if (Pending == 0)
-    return;
-  const ssize_t Read = read(TerminalFd(), Received, std::min(Pending, sizeof Received));
-  if (Read > 0)
-    HeldKeystrokes += ParseTerminalReply({Received, static_cast<size_t>(Read)}).Keystrokes;
+  AskTerminal(Answers, TerminalFd(), Questions);
+  AwaitAnswers(Answers, TerminalFd(), QueryTimeoutMs);
+  Answers.Changed = false; // the picture is laid out next
 }
 
 // The largest whole scale of the screen an image is shown at: beyond it an image would cost
@@ -129,12 +108,12 @@ PixelArea TextArea(const winsize &Size) {
     const int CellWidth = Size.ws_xpixel / Size.ws_col, CellHeight = Size.ws_ypixel / Size.ws_row;
     return {Size.ws_col * CellWidth, Size.ws_row * CellHeight, CellWidth, CellHeight};
   }
-  return {ReportedWidth, ReportedHeight, ReportedWidth / Size.ws_col, ReportedHeight / Size.ws_row};
+  return {Answers.Width, Answers.Height, Answers.Width / Size.ws_col, Answers.Height / Size.ws_row};
 }
 
 // An image when the terminal draws them and its text area holds the whole screen.
 bool ImageFits(const winsize &Size) {
-  if (!KittyOffered && !SixelOffered)
+  if (!Answers.KittyGraphics && !Answers.Sixel)
     return false;
   const PixelArea Area = TextArea(Size);
   return Area.Width >= Screen.Width && Area.Height >= Screen.Height;
@@ -148,14 +127,15 @@ PictureLayout LayoutFor(const PictureEncoder &Picture, const winsize &Size) {
                        .Rows = Size.ws_row,
                        .Width = Screen.Width,
                        .Height = Screen.Height,
-                       .DirectColour = Traits.DirectColour};
+                       .DirectColour = Traits.DirectColour,
+                       .BackgroundErase = Traits.BackgroundErase};
   if (&Picture != &KittyPicture && &Picture != &SixelPicture)
     return Layout;
   const PixelArea Area = TextArea(Size);
   int Width = Area.Width, Height = Area.Height; // the most the image may cover
-  if (&Picture == &SixelPicture && SixelWidth > 0) {
-    Width = std::min(Width, SixelWidth);
-    Height = std::min(Height, SixelHeight);
+  if (&Picture == &SixelPicture && Answers.SixelWidth > 0) {
+    Width = std::min(Width, Answers.SixelWidth);
+    Height = std::min(Height, Answers.SixelHeight);
   }
   Layout.Scale =
       std::clamp(std::min(Width / Screen.Width, Height / Screen.Height), 1, MaxImageScale);
@@ -176,7 +156,7 @@ PictureLayout LayoutFor(const PictureEncoder &Picture, const winsize &Size) {
 // braille; else ASCII.
 const PictureEncoder &BestPicture(const winsize &Size) {
   if (ImageFits(Size))
-    return KittyOffered ? KittyPicture : SixelPicture;
+    return Answers.KittyGraphics ? KittyPicture : SixelPicture;
   return Traits.Utf8 && !Traits.LinuxConsole ? BraillePicture : AsciiPicture;
 }
 
@@ -204,23 +184,43 @@ bool LayOut(const winsize &Size) {
 void Present() {
   if (!OnScreen)
     return; // given back: the terminal is the shell's until Resume
-  Send(Picture.load()->Write(Screen));
+  const std::string_view Out = Picture.load()->Write(Screen);
+  if (Out.empty())
+    return;
+  Send(Out);
+  Send(HideAndPark);
 }
 
 // A sixel terminal may draw smaller images than its text area holds (xterm 1000 x 1000 by
 // default): it is asked once, when a sixel image larger than the screen would fit.
 void AskSixelGeometry(const winsize &Size) {
-  if (SixelGeometryAsked || KittyOffered || !SixelOffered)
+  if (SixelGeometryAsked || Answers.KittyGraphics || !Answers.Sixel)
     return;
   const PixelArea Area = TextArea(Size);
   if (Area.Width >= 2 * Screen.Width && Area.Height >= 2 * Screen.Height)
-    AskTerminal({.SixelGeometry = true});
+    Ask({.SixelGeometry = true});
+}
+
+// Takes the answers that have come; one that changes what the terminal can show lays the
+// picture out again at once.
+void TakeAnswers() {
+  ReadAnswers(Answers, TerminalFd());
+  if (!Answers.Changed)
+    return;
+  Answers.Changed = false;
+  const winsize Size = WindowSize();
+  AskSixelGeometry(Size);
+  LayOut(Size);
+  Present();
 }
 
 void Close();
 
+// A terminal that cannot address the cursor gets not one escape sequence: it is no display.
 bool Open() {
-  if (TerminalFd() < 0 || pipe2(ResizePipe, O_NONBLOCK | O_CLOEXEC) != 0)
+  Traits = ReadTerminalTraits();
+  if (TerminalFd() < 0 || !Traits.CursorAddressing ||
+      pipe2(ResizePipe, O_NONBLOCK | O_CLOEXEC) != 0)
     return false;
   if (!EnableRawMode()) {
     close(ResizePipe[0]);
@@ -233,10 +233,8 @@ bool Open() {
   sigemptyset(&Action.sa_mask);
   sigaction(SIGWINCH, &Action, &SavedResizeHandler);
   const winsize Size = WindowSize();
-  Traits = ReadTerminalTraits();
   // The Linux console, tmux and screen show the graphics query as text or as a title.
-  AskTerminal(
-      {.Graphics = !Traits.LinuxConsole && !Traits.Multiplexer, .PixelSize = !KnowsPixels(Size)});
+  Ask({.Graphics = !Traits.LinuxConsole && !Traits.Multiplexer, .PixelSize = !KnowsPixels(Size)});
   AskSixelGeometry(Size);
   OnScreen = 1;
   Send(EnterScreen);
@@ -252,8 +250,8 @@ bool Open() {
 // may fit and the size does not say, and presents it whole.
 void Refit() {
   const winsize Size = WindowSize();
-  if ((KittyOffered || SixelOffered) && !KnowsPixels(Size))
-    AskTerminal({.PixelSize = true});
+  if ((Answers.KittyGraphics || Answers.Sixel) && !KnowsPixels(Size))
+    Ask({.PixelSize = true});
   AskSixelGeometry(Size);
   LayOut(Size);
   Present();
@@ -271,8 +269,11 @@ bool TakeResize() {
 DisplayEvent Wait(int TimeoutMs) {
   const timespec Deadline = DeadlineAfter(TimeoutMs);
   for (;;) {
-    // The terminal itself is watched only for a hang-up: its input stays queued for the shell.
-    pollfd Watch[] = {{ResizePipe[0], POLLIN, 0}, {TerminalFd(), 0, 0}};
+    // The terminal's input is watched only while its answers may be on their way; otherwise
+    // only for a hang-up, and what is typed stays queued for the shell.
+    const bool Answering = OnScreen && Listening(Answers);
+    pollfd Watch[] = {{ResizePipe[0], POLLIN, 0},
+                      {TerminalFd(), static_cast<short>(Answering ? POLLIN : 0), 0}};
     if (PollUntil(Deadline, Watch, 2) <= 0)
       return DisplayEvent::None;
     if (Watch[1].revents & (POLLHUP | POLLERR | POLLNVAL))
@@ -280,19 +281,25 @@ DisplayEvent Wait(int TimeoutMs) {
     // Given back, the picture is laid out anew when the terminal is taken again.
     if (TakeResize() && OnScreen)
       Refit();
+    if ((Watch[1].revents & POLLIN) && OnScreen)
+      TakeAnswers();
   }
 }
 
+// Bytes that are part of an answer still coming are no keystroke.
 bool KeyWaiting() {
-  if (ReplyOutstanding && OnScreen)
-    TakeLateReply();
-  return HeldKeystrokes > 0 || TerminalPendingInput() > 0;
+  if (OnScreen)
+    TakeAnswers();
+  return Answers.Keystrokes > 0 || TerminalPendingInput() > 0;
 }
 
 void Restore();
 
 void Close() {
   sigaction(SIGWINCH, &SavedResizeHandler, nullptr);
+  // An answer still on its way would be left for the shell: it is given a moment to come.
+  if (OnScreen)
+    AwaitAnswers(Answers, TerminalFd(), QueryTimeoutMs);
   Restore();
   close(ResizePipe[0]);
   close(ResizePipe[1]);
@@ -300,8 +307,8 @@ void Close() {
   for (const PictureEncoder *Encoder : Encoders)
     Encoder->Release();
   Picture = nullptr;
-  KittyOffered = SixelOffered = ReplyOutstanding = SixelGeometryAsked = false;
-  HeldKeystrokes = ReportedWidth = ReportedHeight = SixelWidth = SixelHeight = 0;
+  Answers = {};
+  SixelGeometryAsked = false;
 }
 
 void Restore() {

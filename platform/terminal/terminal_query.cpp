@@ -1,10 +1,13 @@
 #include "platform/terminal/terminal_query.h"
 
+#include <algorithm>
 #include <cerrno>
 #include <chrono>
+#include <cstdint>
 #include <poll.h>
 #include <string>
 #include <string_view>
+#include <sys/ioctl.h>
 #include <unistd.h>
 
 namespace {
@@ -15,25 +18,73 @@ constexpr std::string_view AskGraphics = "\x1b_Gi=31,s=1,v=1,a=q,t=d,f=24;AAAA\x
 constexpr std::string_view AskSize = "\x1b[14t";
 constexpr std::string_view AskSixelGeometry = "\x1b[?2;1;0S";
 constexpr std::string_view AskAttributes = "\x1b[c";
+constexpr int ShortestAnswer = 3; // a VT52's ESC / Z
+
+// The terminal's answers come in real time, whatever clock the pauses run on.
+Millis Now() {
+  using namespace std::chrono;
+  return duration_cast<milliseconds>(steady_clock::now().time_since_epoch()).count();
+}
 
 void WriteAll(int Fd, std::string_view Text) {
   while (!Text.empty()) {
     const ssize_t Written = write(Fd, Text.data(), Text.size());
-    if (Written < 0 && errno == EINTR)
+    if (Written < 0 && (errno == EINTR || errno == EAGAIN)) {
+      pollfd Room{Fd, POLLOUT, 0};
+      poll(&Room, 1, QueryTimeoutMs);
       continue;
+    }
     if (Written <= 0)
       return;
     Text.remove_prefix(static_cast<size_t>(Written));
   }
 }
 
+bool AnswerAwaited(TerminalAnswers &A, Millis At) {
+  if (A.Awaited > 0 && At - A.AskedAt >= AnswerPatienceMs)
+    A.Awaited = 0; // a terminal that never answers
+  return A.Awaited > 0;
+}
+
+bool Reading(TerminalAnswers &A, Millis At) {
+  return AnswerAwaited(A, At) || InAnswer(A.Parser) || At < A.SettleUntil;
+}
+
+void Record(TerminalAnswers &A, const Answer &Done, Millis At) {
+  switch (Done.Kind) {
+  case AnswerKind::None:
+    return;
+  case AnswerKind::Attributes:
+    if (A.Awaited == 0)
+      return; // sent again: taken off the queue, and nothing more
+    if (Done.Sixel && !A.Sixel)
+      A.Sixel = A.Changed = true;
+    if (--A.Awaited == 0)
+      A.SettleUntil = At + std::max<Millis>(AnswerSettleMs, At - A.AskedAt);
+    return;
+  case AnswerKind::PixelSize:
+    A.Changed = A.Changed || A.Width != Done.Width || A.Height != Done.Height;
+    A.Width = Done.Width;
+    A.Height = Done.Height;
+    return;
+  case AnswerKind::SixelGeometry:
+    if (Done.Width > 0 && Done.Height > 0) {
+      A.Changed = A.Changed || A.SixelWidth != Done.Width || A.SixelHeight != Done.Height;
+      A.SixelWidth = Done.Width;
+      A.SixelHeight = Done.Height;
+    }
+    return;
+  case AnswerKind::Graphics:
+    // Terminals answer in order: an OK after the attributes is not the query's.
+    if (Done.GraphicsOk && A.Awaited > 0 && !A.KittyGraphics)
+      A.KittyGraphics = A.Changed = true;
+    return;
+  }
+}
+
 } // namespace
 
-TerminalReply QueryTerminal(int Fd, TerminalQuestions Ask) {
-  using Clock = std::chrono::steady_clock;
-  const Clock::time_point Deadline = Clock::now() + std::chrono::milliseconds(QueryTimeoutMs);
-  // All questions in one write, the attributes last: terminals answer in order, so the
-  // attributes report closes the round trip.
+void AskTerminal(TerminalAnswers &A, int Fd, TerminalQuestions Ask) {
   std::string Questions;
   if (Ask.Graphics)
     Questions += AskGraphics;
@@ -42,28 +93,60 @@ TerminalReply QueryTerminal(int Fd, TerminalQuestions Ask) {
   if (Ask.SixelGeometry)
     Questions += AskSixelGeometry;
   Questions += AskAttributes;
+  A.AskedAt = Now();
+  ++A.Awaited;
   WriteAll(Fd, Questions);
+}
 
-  // Enough for all the answers and what a user can type meanwhile; a terminal that sends more
-  // leaves the rest in the queue, where it counts as keystrokes.
-  char Received[1024];
-  size_t Length = 0;
-  for (;;) {
-    const TerminalReply Reply = ParseTerminalReply({Received, Length});
-    const auto Left = std::chrono::ceil<std::chrono::milliseconds>(Deadline - Clock::now()).count();
-    if (Reply.Answered || Length == sizeof Received || Left <= 0)
-      return Reply;
-    pollfd Watch{Fd, POLLIN, 0};
-    const int Ready = poll(&Watch, 1, static_cast<int>(Left));
-    if (Ready < 0 && errno == EINTR)
-      continue;
-    if (Ready <= 0 || !(Watch.revents & POLLIN))
-      return Reply;
-    const ssize_t Read = read(Fd, Received + Length, sizeof Received - Length);
+bool Listening(const TerminalAnswers &A) {
+  const Millis At = Now();
+  return (A.Awaited > 0 && At - A.AskedAt < AnswerPatienceMs) || InAnswer(A.Parser) ||
+         At < A.SettleUntil;
+}
+
+void ReadAnswers(TerminalAnswers &A, int Fd) {
+  int Queued = 0;
+  for (Millis At = Now(); Reading(A, At); At = Now()) {
+    if (Queued == 0 && (ioctl(Fd, FIONREAD, &Queued) != 0 || Queued <= 0)) {
+      // Nothing more queued: an answer begun that stays cut off too long was typed.
+      if (InAnswer(A.Parser) && At - A.LastByteAt >= AnswerGapMs)
+        A.Keystrokes += AbandonAnswer(A.Parser);
+      return;
+    }
+    // After the answers expected, fewer bytes than the shortest answer are a key.
+    if (!AnswerAwaited(A, At) && !InAnswer(A.Parser) && Queued < ShortestAnswer)
+      return;
+    uint8_t Byte;
+    const ssize_t Read = read(Fd, &Byte, 1);
     if (Read < 0 && errno == EINTR)
       continue;
     if (Read <= 0)
-      return Reply;
-    Length += static_cast<size_t>(Read);
+      return;
+    --Queued;
+    Answer Done;
+    const int Keys = FeedAnswer(A.Parser, Byte, Done);
+    A.Keystrokes += Keys;
+    A.LastByteAt = At;
+    Record(A, Done, At);
+    // A key after the last answer expected: what follows is typed too, and stays queued.
+    if (Keys > 0 && !AnswerAwaited(A, At) && !InAnswer(A.Parser))
+      A.SettleUntil = 0;
+  }
+}
+
+void AwaitAnswers(TerminalAnswers &A, int Fd, int TimeoutMs) {
+  const Millis Deadline = Now() + TimeoutMs;
+  for (;;) {
+    ReadAnswers(A, Fd);
+    const Millis At = Now();
+    if ((!AnswerAwaited(A, At) && !InAnswer(A.Parser)) || At >= Deadline)
+      return;
+    pollfd Watch{Fd, POLLIN, 0};
+    const int Ready =
+        poll(&Watch, 1, static_cast<int>(std::min<Millis>(Deadline - At, AnswerGapMs)));
+    if (Ready < 0 && errno != EINTR)
+      return;
+    if (Ready > 0 && !(Watch.revents & POLLIN))
+      return; // hung up
   }
 }

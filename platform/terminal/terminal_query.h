@@ -1,13 +1,26 @@
-// One round trip to the terminal: asks, when wanted, whether it speaks kitty's graphics protocol
-// and the size of its text area in pixels, then always its device attributes, and reads the
-// answers as they come. Terminals answer in order and the attributes are asked last, so their
-// report ends the wait.
+// The round trips to the terminal. Questions are asked only at known moments, with nothing
+// typed waiting, and every round ends with the device attributes question, which every terminal
+// that answers at all answers, in order, after the others. From the question until that answer
+// is in, the input queue is read one byte at a time and sorted into answers and keystrokes (a
+// key typed before an answer has come is read with it: it cannot be told apart unread). For a
+// round trip's time after the last answer expected, answers sent twice or out of order are
+// still taken, while the queue holds at least the shortest answer's bytes and only up to the
+// first keystroke. At every other moment the queue is not read at all, and reading never goes
+// past the end of an answer, so what is typed after the answers stays for the next reader.
 #pragma once
 
+#include "platform/console/clock.h"
 #include "platform/terminal/device_attributes.h"
 
-// How long a terminal that does not answer keeps the program waiting.
+// How long a round of questions holds the program up before it goes on without the answers.
 constexpr int QueryTimeoutMs = 200;
+// How long after its question an answer is still looked for in the input queue.
+constexpr int AnswerPatienceMs = 15000;
+// How long an answer begun waits for its next byte before its bytes count as keystrokes (an
+// Escape key, say, that a queued answer had to be told apart from).
+constexpr int AnswerGapMs = 1000;
+// The least time answers are still read after the last one expected.
+constexpr int AnswerSettleMs = 100;
 
 struct TerminalQuestions {
   bool Graphics = false;      // kitty's graphics query
@@ -15,7 +28,30 @@ struct TerminalQuestions {
   bool SixelGeometry = false; // the largest sixel image
 };
 
-// Sends the questions to the terminal on Fd, in raw mode, and reads until the attributes report
-// is complete or QueryTimeoutMs has passed. Whatever was read is gone from the input queue: the
-// reply says how many of those bytes were keystrokes.
-TerminalReply QueryTerminal(int Fd, TerminalQuestions Ask);
+// What the terminal has said, and where the reading of its answers stands.
+struct TerminalAnswers {
+  bool KittyGraphics = false;          // it answered the graphics query OK
+  bool Sixel = false;                  // its attributes list sixel images
+  int Width = 0, Height = 0;           // its text area in pixels, as last reported; 0 when unknown
+  int SixelWidth = 0, SixelHeight = 0; // the largest sixel image it draws; 0: no limit known
+  int Keystrokes = 0;   // bytes read that belong to no answer: keys typed ahead of one
+  bool Changed = false; // an answer changed one of the above; cleared by the reader
+
+  AnswerParser Parser;
+  int Awaited = 0;        // attributes answers still to come
+  Millis AskedAt = 0;     // the last round's question
+  Millis LastByteAt = 0;  // the last byte of an answer begun
+  Millis SettleUntil = 0; // answers are still read until then
+};
+
+// Sends the questions to the terminal on Fd, the attributes last, in one write.
+void AskTerminal(TerminalAnswers &Answers, int Fd, TerminalQuestions Ask);
+
+// Whether answers may be on their way: then the input queue is the answers' to read.
+bool Listening(const TerminalAnswers &Answers);
+
+// Reads, without waiting, what the queue holds while answers may be on their way.
+void ReadAnswers(TerminalAnswers &Answers, int Fd);
+
+// Reads as the answers come until none is expected any more or TimeoutMs has passed.
+void AwaitAnswers(TerminalAnswers &Answers, int Fd, int TimeoutMs);

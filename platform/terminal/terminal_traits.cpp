@@ -5,7 +5,12 @@
 #include <cstring>
 #include <langinfo.h>
 #include <locale.h>
+#include <string>
 #include <string_view>
+#include <unistd.h>
+// terminfo's header defines lower-case macros of its capabilities' names: included last.
+#include <curses.h>
+#include <term.h>
 
 namespace {
 
@@ -28,15 +33,42 @@ bool Utf8Locale() {
   return Utf8;
 }
 
+struct Description {
+  bool CursorAddressing, BackgroundErase;
+};
+
+// What terminfo says about the terminal type Term. It does not describe the generic types, which
+// name no terminal (dumb, unknown), nor what older Emacs shells set (emacs).
+Description Describe(const std::string_view Term) {
+  if (Term.empty() || Term == "dumb" || Term == "unknown" || Term == "emacs")
+    return {false, false};
+  int Error = 0;
+  const std::string Name(Term);
+  if (setupterm(Name.c_str(), STDERR_FILENO, &Error) != OK)
+    return {true, false}; // not described here
+  char Move[] = "cup", Erase[] = "bce";
+  const char *const Cup = tigetstr(Move);
+  const bool Ansi = Cup != nullptr && Cup != reinterpret_cast<char *>(-1) &&
+                    (std::strncmp(Cup, "\x1b[", 2) == 0 || Cup[0] == '\x9b');
+  const Description Found{Ansi, tigetflag(Erase) > 0};
+  del_curterm(cur_term);
+  return Found;
+}
+
 } // namespace
 
 TerminalTraits ReadTerminalTraits() {
   const std::string_view Term = Variable("TERM"), ColourTerm = Variable("COLORTERM");
   TerminalTraits Traits;
-  Traits.DirectColour = ColourTerm == "truecolor" || ColourTerm == "24bit";
+  const bool InTmux = !Variable("TMUX").empty();
+  // GNU screen shows RGB colours as faint text in the default colours; tmux converts them.
+  const bool InScreen = !InTmux && (!Variable("STY").empty() || Term.starts_with("screen"));
+  Traits.DirectColour = (ColourTerm == "truecolor" || ColourTerm == "24bit") && !InScreen;
   Traits.Utf8 = Utf8Locale();
   Traits.LinuxConsole = Term == "linux";
-  Traits.Multiplexer =
-      Term.starts_with("screen") || Term.starts_with("tmux") || !Variable("TMUX").empty();
+  Traits.Multiplexer = InScreen || Term.starts_with("screen") || Term.starts_with("tmux") || InTmux;
+  const Description Found = Describe(Term);
+  Traits.CursorAddressing = Found.CursorAddressing;
+  Traits.BackgroundErase = Found.BackgroundErase;
   return Traits;
 }

@@ -1,244 +1,169 @@
 #include "platform/window/window_display.h"
 
+#include "platform/console/console.h"
 #include "platform/console/controlling_terminal.h"
-#include "platform/console/deadline_wait.h"
-#include "platform/graph/framebuffer.h"
-#include "platform/graph/graph.h"
-#include "platform/window/server_connection.h"
-#include "platform/window/wayland_seat.h"
-#include "platform/window/window_size.h"
-#include "platform/window/x_errors.h"
+#include "platform/console/runtime.h"
+#include "platform/window/display_servers.h"
+#include "platform/window/sdl_window.h"
+#include "platform/window/window_lost.h"
 
-#include <SDL.h>
-#include <algorithm>
+#include <atomic>
+#include <cerrno>
+#include <climits>
 #include <csignal>
-#include <cstdlib>
+#include <dlfcn.h>
+#include <fcntl.h>
+#include <poll.h>
+#include <pthread.h>
+#include <string>
+#include <unistd.h>
 
 namespace {
 
-SDL_Window *Window;
-SDL_Surface *Picture; // Screen through the palette, at the mode's size
-Uint32 Colours[PaletteSize];
-bool KeySeen;       // a keystroke arrived in the window; it stays waiting until the window closes
-bool ExitHookSet;   // the terminal's modes are also given back when a library calls exit()
-bool TerminalTaken; // the starting terminal's modes are switched for the keys typed there
-int ServerFd = -1;  // the connection to the display server, watched while waiting
-bool WaylandLost;   // the compositor's connection hung up
+// How long a display server has to answer before the program passes it over.
+constexpr int AnswerBoundMs = 1000;
+constexpr char ModuleName[] = "cube-window.so";
 
-bool Lost() {
-  return ServerLost() || WaylandLost;
+WindowModuleEntry Entry;      // the window module's, once loaded
+const DisplayAdapter *Module; // its display, once a server has answered
+int ServerWatch = -1;         // a connection of the program's own to the window's server
+int StopWatching[2] = {-1, -1};
+pthread_t Watcher;
+bool Watching;
+
+// The directory the program runs from, with a slash.
+std::string ProgramDirectory() {
+  char Path[PATH_MAX];
+  const ssize_t Length = readlink("/proc/self/exe", Path, sizeof Path - 1);
+  if (Length <= 0)
+    return "";
+  const std::string Program(Path, static_cast<size_t>(Length));
+  return Program.substr(0, Program.rfind('/') + 1);
 }
 
-// The window's own surface, made again by SDL after a resize; the picture goes on it scaled
-// by the largest whole factor that fits (at least 1), centred, on black.
-void Show() {
-  SDL_Surface *Target = Lost() || !Picture ? nullptr : SDL_GetWindowSurface(Window);
-  if (!Target)
-    return;
-  const int Scale = std::max(1, std::min(Target->w / Picture->w, Target->h / Picture->h));
-  SDL_Rect Place{0, 0, Picture->w * Scale, Picture->h * Scale};
-  Place.x = (Target->w - Place.w) / 2;
-  Place.y = (Target->h - Place.h) / 2;
-  SDL_FillRect(Target, nullptr, SDL_MapRGB(Target->format, 0, 0, 0));
-  SDL_BlitScaled(Picture, nullptr, Target, &Place);
-  SDL_UpdateWindowSurface(Window);
-}
-
-// Screen through the palette into the picture, then on the window. Exposures and resizes only
-// show the picture again.
-void Present() {
-  if (Lost() || !Picture)
-    return;
-  const Uint8 *From = Screen.Pixels.data();
-  for (int Y = 0; Y < Picture->h; ++Y) {
-    auto *Row =
-        reinterpret_cast<Uint32 *>(static_cast<Uint8 *>(Picture->pixels) + Y * Picture->pitch);
-    for (int X = 0; X < Picture->w; ++X)
-      Row[X] = Colours[*From++];
-  }
-  Show();
-}
-
-// Alt+Enter switches between the window and the whole screen, as DOS emulators do; held down,
-// it switches once.
-bool SwitchesFullScreen(const SDL_KeyboardEvent &Key) {
-  const SDL_Scancode Code = Key.keysym.scancode;
-  if ((Code != SDL_SCANCODE_RETURN && Code != SDL_SCANCODE_KP_ENTER) ||
-      !(Key.keysym.mod & KMOD_ALT))
-    return false;
-  if (!Key.repeat) {
-    const bool Full = SDL_GetWindowFlags(Window) & SDL_WINDOW_FULLSCREEN;
-    SDL_SetWindowFullscreen(Window, Full ? 0 : SDL_WINDOW_FULLSCREEN_DESKTOP);
-    Show();
-  }
-  return true;
-}
-
-// Ctrl with Pause is the Ctrl-Break: it goes the way the terminal's break goes. Alt+Enter, like
-// the modifiers on their own, is no keystroke for the program.
-void TakeKey(const SDL_KeyboardEvent &Key) {
-  const SDL_Scancode Code = Key.keysym.scancode;
-  if (SwitchesFullScreen(Key))
-    return;
-  if (Code == SDL_SCANCODE_PAUSE && (Key.keysym.mod & KMOD_CTRL)) {
-    raise(SIGINT);
-    return;
-  }
-  const bool Modifier =
-      (Code >= SDL_SCANCODE_LCTRL && Code <= SDL_SCANCODE_RGUI) || Code == SDL_SCANCODE_MODE;
-  if (!Modifier)
-    KeySeen = true;
-}
-
-// Sized to the usable area of the screen it opens on, and centred there. A hidden window first
-// tells how many real pixels the display has to a unit of window size, which is more than one
-// on a high-density display. It stays hidden: Open shows it.
-SDL_Window *MakeWindow() {
-  SDL_Window *Made = SDL_CreateWindow(
-      "cube", SDL_WINDOWPOS_UNDEFINED, SDL_WINDOWPOS_UNDEFINED, Screen.Width, Screen.Height,
-      SDL_WINDOW_RESIZABLE | SDL_WINDOW_ALLOW_HIGHDPI | SDL_WINDOW_HIDDEN);
-  if (!Made)
+// The module installed with the program (in its library directory, found from the program's
+// own), or else the one beside it in the build tree. Never the current directory, which is
+// anybody's.
+WindowModuleEntry LoadModule() {
+  const std::string Directory = ProgramDirectory();
+  if (Directory.empty())
     return nullptr;
-  const int Display = SDL_GetWindowDisplayIndex(Made);
-  SDL_Rect Area;
-  if (Display >= 0 && SDL_GetDisplayUsableBounds(Display, &Area) == 0) {
-    int Units, Pixels, Unused;
-    SDL_GetWindowSize(Made, &Units, &Unused);
-    SDL_GetWindowSizeInPixels(Made, &Pixels, &Unused);
-    const WindowSize Size = OpeningWindowSize(Screen.Width, Screen.Height, Area.w, Area.h,
-                                              static_cast<double>(Pixels) / Units);
-    SDL_SetWindowSize(Made, Size.Width, Size.Height);
-    SDL_SetWindowPosition(Made, Area.x + (Area.w - Size.Width) / 2,
-                          Area.y + (Area.h - Size.Height) / 2);
-  }
-  return Made;
-}
-
-void Close();
-
-bool Open() {
-  ToleratePassedWakeUps();
-  // SIGINT stays the console's break. Only display servers count as a display here, so that a
-  // machine without one falls through to the terminal rather than onto its bare video device;
-  // Wayland only when the environment names a compositor, since looking for a default one
-  // prints an error where there is none, and only one with a seat. A socket handed over by the
-  // compositor can be connected once only, so it goes to SDL unchecked.
-  SDL_SetHint(SDL_HINT_NO_SIGNAL_HANDLERS, "1");
-  const bool Wayland =
-      getenv("WAYLAND_SOCKET") || (getenv("WAYLAND_DISPLAY") && WaylandSeatOffered());
-  SDL_SetHint(SDL_HINT_VIDEODRIVER, Wayland ? "x11,wayland" : "x11");
-  if (SDL_Init(SDL_INIT_VIDEO) != 0) {
-    SDL_Quit();
-    return false;
-  }
-  // Keys typed in the terminal the program was started from count too. Should a library end
-  // the process with exit(), the terminal is given back on that way out as well.
-  TerminalTaken = EnableRawMode();
-  if (TerminalTaken && !ExitHookSet)
-    ExitHookSet = atexit(DisableRawMode) == 0;
-  // On X11 the picture goes to the server as a shared-memory image of its own pixels; SDL would
-  // otherwise load a 3D driver for it and make the window afresh once it is already shown.
-  if (SDL_strcmp(SDL_GetCurrentVideoDriver(), "x11") == 0)
-    SDL_SetHint(SDL_HINT_FRAMEBUFFER_ACCELERATION, "0");
-  // The window shows only once its connection is watched: a server lost from then on ends the
-  // run the program's way.
-  Window = MakeWindow();
-  if (Window)
-    ServerFd = ServerConnection(Window);
-  Picture =
-      SDL_CreateRGBSurfaceWithFormat(0, Screen.Width, Screen.Height, 32, SDL_PIXELFORMAT_XRGB8888);
-  const bool Shown = Window && ServerFd >= 0;
-  if (Shown)
-    SDL_ShowWindow(Window);
-  const bool Ready = Shown && Picture && SDL_GetWindowSurface(Window);
-  // Once the window has shown, a server lost ends the run as it does later, with word of it,
-  // rather than moving the picture to another display unasked.
-  if (Shown && Lost())
-    return true;
-  if (!Ready) {
-    Close();
-    return false;
-  }
-  for (int I = 0; I < PaletteSize; ++I)
-    Colours[I] = SDL_MapRGB(Picture->format, Palette[I].R, Palette[I].G, Palette[I].B);
-  Present();
-  return true;
-}
-
-// Acts on one event; the end of the program when the event ends it.
-DisplayEvent Take(const SDL_Event &Event) {
-  switch (Event.type) {
-  case SDL_WINDOWEVENT:
-    if (Event.window.event == SDL_WINDOWEVENT_CLOSE)
-      return DisplayEvent::CloseRequested;
-    if (Event.window.event == SDL_WINDOWEVENT_EXPOSED ||
-        Event.window.event == SDL_WINDOWEVENT_SIZE_CHANGED)
-      Show();
-    break;
-  case SDL_KEYDOWN:
-    TakeKey(Event.key);
-    break;
-  case SDL_QUIT: // without the window's close request first: the display server went away
-    return DisplayEvent::Lost;
-  }
-  return DisplayEvent::None;
-}
-
-// SDL_PollEvent reads what the server has sent once a round, and a presentation on the way
-// reads the server's replies, with any events sent before them, into the library's queue,
-// where watching the connection cannot see them. So the connection is idle only once one more
-// read finds nothing; then it is watched until it becomes readable.
-DisplayEvent Wait(int TimeoutMs) {
-  const timespec Deadline = DeadlineAfter(TimeoutMs);
-  for (;;) {
-    SDL_Event Event;
-    while (!Lost() && SDL_PollEvent(&Event))
-      if (const DisplayEvent Ends = Take(Event); Ends != DisplayEvent::None)
-        return Ends;
-    if (!Lost())
-      SDL_PumpEvents();
-    if (Lost())
-      return DisplayEvent::Lost;
-    if (SDL_HasEvents(SDL_FIRSTEVENT, SDL_LASTEVENT))
+  for (const std::string &Path :
+       {Directory + CUBE_WINDOW_MODULE_DIR "/" + ModuleName, Directory + ModuleName}) {
+    if (access(Path.c_str(), R_OK) != 0)
       continue;
-    pollfd Watch{ServerFd, POLLIN, 0};
-    if (PollUntil(Deadline, &Watch, 1) <= 0)
-      return DisplayEvent::None;
-    WaylandLost = Watch.revents & (POLLHUP | POLLERR | POLLNVAL) && !ServerLost() &&
-                  SDL_strcmp(SDL_GetCurrentVideoDriver(), "wayland") == 0;
+    void *Loaded = dlopen(Path.c_str(), RTLD_LAZY | RTLD_LOCAL);
+    if (!Loaded)
+      return nullptr;
+    return reinterpret_cast<WindowModuleEntry>(dlsym(Loaded, "CubeWindowDisplay"));
   }
+  return nullptr;
+}
+
+// Waits for the server to hang up the program's own connection, or for the window to close.
+void *Watch(void *) {
+  pollfd Fds[] = {{ServerWatch, POLLRDHUP, 0}, {StopWatching[0], POLLIN, 0}};
+  while (poll(Fds, 2, -1) < 0 && errno == EINTR) {
+  }
+  if (!Fds[1].revents && Fds[0].revents & (POLLRDHUP | POLLHUP | POLLERR))
+    WindowServerLost();
+  return nullptr;
+}
+
+// The libraries may never notice a server that goes while they open the window (they wait for
+// its answer for ever), so a thread of the program's own watches it for as long as the window
+// is open. The thread takes no signals: they are the program's.
+void StartWatching(int Fd) {
+  ServerWatch = Fd;
+  if (Fd < 0 || pipe2(StopWatching, O_CLOEXEC) != 0)
+    return;
+  pthread_attr_t Attributes;
+  pthread_attr_init(&Attributes);
+  pthread_attr_setstacksize(&Attributes, PTHREAD_STACK_MIN + 16384);
+  sigset_t All, Before;
+  sigfillset(&All);
+  pthread_sigmask(SIG_SETMASK, &All, &Before);
+  Watching = pthread_create(&Watcher, &Attributes, Watch, nullptr) == 0;
+  pthread_sigmask(SIG_SETMASK, &Before, nullptr);
+  pthread_attr_destroy(&Attributes);
+}
+
+void StopWatchingServer() {
+  if (Watching) {
+    const char Byte = 0;
+    [[maybe_unused]] const ssize_t Written = write(StopWatching[1], &Byte, 1);
+    pthread_join(Watcher, nullptr);
+  }
+  Watching = false;
+  for (int *Fd : {&StopWatching[0], &StopWatching[1], &ServerWatch})
+    if (*Fd >= 0)
+      close(*Fd);
+  StopWatching[0] = StopWatching[1] = ServerWatch = -1;
+}
+
+// X11 first, as before Wayland came; a compositor's own socket goes to SDL unchecked.
+bool Open() {
+  const DisplayServers Found = FindDisplayServers(AnswerBoundMs);
+  const char *Drivers = Found.X11                              ? "x11"
+                        : Found.Wayland || Found.WaylandSocket ? "wayland"
+                                                               : nullptr;
+  if (Drivers && !Entry) {
+    // From here on the libraries' own text would land on the user's terminal.
+    QuietStandardError();
+    Entry = LoadModule();
+  }
+  Module = Drivers && Entry ? Entry(Drivers) : nullptr;
+  if (!Drivers || !Module) {
+    if (Found.Watch >= 0)
+      close(Found.Watch);
+    return false;
+  }
+  StartWatching(Found.Watch);
+  if (Module->Open())
+    return true;
+  StopWatchingServer();
+  return false;
+}
+
+void Present() {
+  Module->Present();
+}
+
+DisplayEvent Wait(int TimeoutMs) {
+  return Module->Wait(TimeoutMs);
 }
 
 bool KeyWaiting() {
-  return KeySeen || TerminalPendingInput() > 0;
+  return Module->KeyWaiting();
 }
 
-// With the server gone there is nothing to take down on its side: the connection is dead.
 void Close() {
-  SDL_FreeSurface(Picture);
-  Picture = nullptr;
-  if (Window && !Lost())
-    SDL_DestroyWindow(Window);
-  Window = nullptr;
-  if (!Lost())
-    SDL_Quit();
-  DisableRawMode();
-  KeySeen = TerminalTaken = false;
-  ServerFd = -1;
+  StopWatchingServer();
+  if (Module)
+    Module->Close();
 }
 
+// Also from a signal handler while the window opens.
 void Restore() {
-  DisableRawMode();
+  if (const DisplayAdapter *Opened = Module)
+    Opened->Restore();
 }
 
-// The window went on showing the picture; only the terminal's modes were given back.
 void Resume() {
-  if (TerminalTaken)
-    EnableRawMode();
-  Show();
+  Module->Resume();
 }
 
 } // namespace
+
+void WindowServerLost() {
+  static std::atomic_flag Ending;
+  if (Ending.test_and_set())
+    for (;;)
+      pause();
+  DisableRawMode();
+  ConsoleWrite("Display lost\n");
+  Halt(1);
+}
 
 const DisplayAdapter WindowDisplay = {
     .Name = "window",

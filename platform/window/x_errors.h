@@ -1,14 +1,9 @@
-// The X server's errors that the window display takes in its own hands.
+// The X server's errors and a lost connection, in the program's own hands.
 #pragma once
 
-struct _XDisplay;
-
-// Makes Xlib pass over a wake-up event that SDL sent to a window which closed before the event
-// arrived; every other error goes to the handler Xlib had. Call before SDL starts, so that SDL
-// keeps this handler as the one to go back to when it quits.
-void ToleratePassedWakeUps();
-
-// A server that goes away ends the run through the program's own lost-display path: Xlib
-// neither writes its message nor ends the process, and ServerLost() turns true.
-void NoticeLostServer(_XDisplay *Server);
-bool ServerLost();
+// Xlib neither writes its reports nor ends the process: a server that goes away, or an error
+// SDL did not ask for (the window destroyed by another client, say), ends the run as a lost
+// display; a wake-up event that SDL sent to a window which closed before the event arrived is
+// passed over. Call before SDL starts, so that SDL keeps these handlers as the ones to go back
+// to, and again once it has started.
+void TakeServerErrors();

@@ -22,7 +22,7 @@ const std::string BothAnswer = "\x1b_Gi=31;OK\x1b\\\x1b[?65;4;6;18;22c";
 const std::string Braille = "\xe2\xa0";
 const std::string DirectBlack = "\x1b[0;48;2;0;0;0m\x1b[2J";
 const std::string DeleteImage = "\x1b_Ga=d,d=I,i=1,q=2\x1b\\";
-const std::string LeaveScreen = "\x1b[0m\x1b[2J\x1b[?25h\x1b[?1049l";
+const std::string LeaveScreen = "\x1b[0m\x1b[H\x1b[2J\x1b[?25h\x1b[?1049l";
 
 const Framebuffer &FrameOne() {
   static const Framebuffer Frame = ReferencePicture(1);
@@ -65,10 +65,14 @@ TEST(KittyTerminalTest, ShowsFrameOneExactlyAndDeletesTheImageAtTheEnd) {
   ASSERT_TRUE(ReadKittyImages(S, 2, Images)) << "no kitty images: the blank screen, frame 1";
   ExpectFrameOne(Images.back());
   const size_t Image = S.Output.find("\x1b_Ga=T");
+  // kitty's description has no background erase: the screen is painted with black spaces.
   // 960 x 640 pixels in cells of 8 x 16: the screen centred, 160 and 80 pixels in, which is
   // the corner of cell 21, 6.
-  EXPECT_NE(S.Output.rfind(DirectBlack + "\x1b[6;21H", Image), std::string::npos)
-      << "a screen of #000000 first, then the cursor at the image's corner";
+  EXPECT_NE(S.Output.rfind(DirectBlack + "\x1b[?7l\x1b[1H" + std::string(120, ' '), Image),
+            std::string::npos)
+      << "a screen of #000000 first";
+  EXPECT_NE(S.Output.rfind("\x1b[?7h\x1b[6;21H", Image), std::string::npos)
+      << "then the cursor at the image's corner";
   EXPECT_EQ(Images.back().Keys.substr(0, 24), "a=T,f=100,i=1,q=2,C=1,m=") << "no offset";
   EXPECT_EQ(S.Output.find("\x1bP"), std::string::npos)
       << "sixels, though kitty's protocol is offered";
@@ -288,6 +292,19 @@ TEST(AsciiTerminalTest, LinuxConsoleGetsOnlyItsFontsCharactersAndNoGraphicsQuery
   Session S(Pixels(80, 24, 0, 0), "", {"TERM=linux"});
   ExpectAsciiFrameOne(S, "\x1b[?6c");
   EXPECT_EQ(S.Output.find(GraphicsQuery), std::string::npos);
+}
+
+// A terminal that cannot address the cursor is no display: not one escape byte, and with no
+// window either, the kernel's message and exit status 1.
+TEST(NoCursorAddressingTest, GetsNoEscapeByteTheMessageAndExitOne) {
+  for (const char *Term : {"TERM=dumb", "TERM", "TERM=emacs", "TERM=vt52"}) {
+    Session S(Pixels(80, 24, 0, 0), "", {Term});
+    EXPECT_EQ(S.Ending(5), "exit=1 key=[]") << Term;
+    EXPECT_NE(S.Output.find("Graphics Error: Graphics not initialized (use InitGraph)\r\n"),
+              std::string::npos)
+        << Term;
+    EXPECT_EQ(S.Output.find('\x1b'), std::string::npos) << Term;
+  }
 }
 
 } // namespace

@@ -10,7 +10,7 @@
 
 namespace {
 
-const char *const Variables[] = {"TERM", "COLORTERM", "TMUX", "LC_ALL", "LC_CTYPE", "LANG"};
+const char *const Variables[] = {"TERM", "COLORTERM", "TMUX", "STY", "LC_ALL", "LC_CTYPE", "LANG"};
 
 // Sets the variables that Settings names (NAME=VALUE) and unsets the others of Variables for
 // as long as it lives.
@@ -53,6 +53,18 @@ TEST(TerminalTraitsTest, ReadsTheStandardVariablesAndTheLocalesCharacterSet) {
       {{"TERM=screen-256color"}, false, false, false, true},
       {{"TERM=tmux-256color"}, false, false, false, true},
       {{"TERM=xterm-256color", "TMUX=/tmp/tmux-0/default,1,0"}, false, false, false, true},
+      // GNU screen shows no RGB colours; tmux, whatever its TERM, converts them.
+      {{"TERM=screen", "COLORTERM=truecolor"}, false, false, false, true},
+      {{"TERM=xterm-256color", "STY=1234.pts-0.host", "COLORTERM=truecolor"},
+       false,
+       false,
+       false,
+       true},
+      {{"TERM=screen", "TMUX=/tmp/tmux-0/default,1,0", "COLORTERM=truecolor"},
+       true,
+       false,
+       false,
+       true},
   };
   for (const Case &C : Cases) {
     std::string Name;
@@ -64,6 +76,35 @@ TEST(TerminalTraitsTest, ReadsTheStandardVariablesAndTheLocalesCharacterSet) {
     EXPECT_EQ(Traits.Utf8, C.Utf8) << Name;
     EXPECT_EQ(Traits.LinuxConsole, C.LinuxConsole) << Name;
     EXPECT_EQ(Traits.Multiplexer, C.Multiplexer) << Name;
+  }
+}
+
+// terminfo's descriptions: which types move the cursor the ANSI way, and which erase with the
+// background colour.
+TEST(TerminalTraitsTest, TakesCursorAddressingAndBackgroundEraseFromTerminfo) {
+  struct Case {
+    const char *Term;
+    bool CursorAddressing, BackgroundErase;
+  };
+  const Case Cases[] = {
+      {"xterm-256color", true, true},
+      {"linux", true, true},
+      {"screen", true, false},
+      {"tmux-256color", true, false},
+      {"dumb", false, false},
+      {"emacs", false, false},
+      {"unknown", false, false},
+      {"vt52", false, false},            // ESC Y row column
+      {"", false, false},                // unset
+      {"no-such-terminal", true, false}, // not described here: taken to be ANSI
+  };
+  for (const Case &C : Cases) {
+    const Environment Set({});
+    if (*C.Term)
+      setenv("TERM", C.Term, 1);
+    const TerminalTraits Traits = ReadTerminalTraits();
+    EXPECT_EQ(Traits.CursorAddressing, C.CursorAddressing) << C.Term;
+    EXPECT_EQ(Traits.BackgroundErase, C.BackgroundErase) << C.Term;
   }
 }
 

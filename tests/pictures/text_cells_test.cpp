@@ -142,4 +142,16 @@ TEST(AsciiTest, ChoosesTheCharacterByTheShapeOfTheDots) {
   }
 }
 
+// Where erasing leaves the default background, the screen is painted with black spaces, line
+// wrapping off for the last cell; a terminal that reports an absurd size gets a bounded paint.
+TEST(BlackScreenTest, PaintsEveryCellWithoutBackgroundErase) {
+  EXPECT_EQ(BlackScreen({.Columns = 3, .Rows = 2}), "\x1b[0;40m\x1b[2J");
+  EXPECT_EQ(BlackScreen({.Columns = 3, .Rows = 2, .BackgroundErase = false}),
+            "\x1b[0;40m\x1b[2J\x1b[?7l\x1b[1H   \x1b[2H   \x1b[?7h");
+  EXPECT_EQ(BlackScreen({.Columns = 1, .Rows = 1, .DirectColour = true, .BackgroundErase = false}),
+            "\x1b[0;48;2;0;0;0m\x1b[2J\x1b[?7l\x1b[1H \x1b[?7h");
+  EXPECT_LT(BlackScreen({.Columns = 65535, .Rows = 65535, .BackgroundErase = false}).size(),
+            size_t{1} << 20);
+}
+
 } // namespace

@@ -57,7 +57,17 @@ const ReplyCase Cases[] = {
     {"size with two parameters", "\x1b[4;480t", false, false, false, 0, 0, 8},
     {"other window report", "\x1b[8;24;80t", false, false, false, 0, 0, 10},
     {"space inside", "\x1b[?62; 4c", false, false, false, 0, 0, 9},
-    {"eight-bit introducer", "\x9b?62;4c", false, false, false, 0, 0, 7},
+    // The largest sixel image: reported, refused, malformed.
+    {"sixel geometry", "\x1b[?2;0;1000;1000S\x1b[?63;4c", true, true, false, 0, 0, 0},
+    {"sixel geometry refused", "\x1b[?2;3S", false, false, false, 0, 0, 0},
+    {"other graphics attribute", "\x1b[?1;0;256S", false, false, false, 0, 0, 11},
+    // Eight-bit introducers and a VT52's identification.
+    {"eight-bit attributes", "\x9b?62;4c", true, true, false, 0, 0, 0},
+    {"eight-bit size", "\x9b\x34;480;640t\x9b?1;2c", true, false, false, 640, 480, 0},
+    {"eight-bit graphics answer", "\x9fGi=31;OK\x9c\x1b[?62;c", true, false, true, 0, 0, 0},
+    {"VT52", "\x1b/Z", true, false, false, 0, 0, 0},
+    {"Alt-/ typed", "\x1b/z", false, false, false, 0, 0, 3},
+    {"a UTF-8 character ending in 0x9B", "\xc4\x9b\x1b[?62;4c", true, true, false, 0, 0, 2},
     // Overlong.
     {"many features", "\x1b[?62" + Repeated(";1", 100000) + ";4c", true, true, false, 0, 0, 0},
     {"huge numbers", "\x1b[?99999999999999999999;4;77777777777777777777c", true, true, false, 0, 0,
@@ -95,6 +105,11 @@ TEST(TerminalReplyTest, SortsReportsFromKeystrokes) {
     EXPECT_EQ(Reply.Height, Case.Height) << Case.Name;
     EXPECT_EQ(Reply.Keystrokes, Case.Keystrokes) << Case.Name;
   }
+  const TerminalReply Geometry = ParseTerminalReply("\x1b[?2;0;1000;800S");
+  EXPECT_TRUE(Geometry.SixelGeometryAnswered);
+  EXPECT_EQ(Geometry.SixelWidth, 1000);
+  EXPECT_EQ(Geometry.SixelHeight, 800);
+  EXPECT_TRUE(ParseTerminalReply("\x1b[?2;3S").SixelGeometryAnswered);
 }
 
 // Typed bytes without an Escape, put around a real answer at random places, are all keys.

@@ -78,7 +78,8 @@ TEST(SixelTerminalTest, ShowsFrameOnePixelForPixelAndGivesTheScreenBack) {
   ExpectFrameOne(S.Output, 0, Centred(960, 640));
   S.Type("q");
   EXPECT_EQ(S.Ending(15), "exit=0 key=[q]");
-  EXPECT_NE(S.Output.find("\x1b[?80l\x1b[0m\x1b[2J\x1b[?25h\x1b[?1049l", Image), std::string::npos)
+  EXPECT_NE(S.Output.find("\x1b[?80l\x1b[0m\x1b[H\x1b[2J\x1b[?25h\x1b[?1049l", Image),
+            std::string::npos)
       << "sixel display mode and the alternate screen left";
 }
 
@@ -140,16 +141,40 @@ TEST(SixelTerminalTest, SilentTerminalGetsBrailleAfterItsWait) {
   EXPECT_EQ(S.Ending(15), "exit=0 key=[]");
 }
 
-TEST(SixelTerminalTest, LateAnswerIsDroppedAndTheRunGoesOn) {
+// An answer that comes within the wait, though not at once, still gives the first frame as an
+// image.
+TEST(SixelTerminalTest, AnswerWithinTheWaitGivesTheImageFirst) {
+  Session S(Pixels(120, 40, 960, 640));
+  ASSERT_TRUE(S.ReadUntil(Question, 10));
+  const auto Asked = Clock::now();
+  std::this_thread::sleep_for(60ms);
+  S.Type(SixelAnswer);
+  const auto Answered = Clock::now();
+  ASSERT_TRUE(S.ReadImages(2, 10)) << "no sixel images: the blank screen, then frame 1";
+  ExpectFrameOne(S.Output, 0, Centred(960, 640));
+  if (Answered - Asked < 150ms) { // not held up by a loaded machine past the wait
+    EXPECT_EQ(S.Output.find(Braille), std::string::npos) << "braille before the image";
+  }
+  S.Type("q");
+  EXPECT_EQ(S.Ending(15), "exit=0 key=[q]");
+}
+
+// A slow link: the answer comes after the wait, and the image follows it in the first pause;
+// the answer is no key.
+TEST(SixelTerminalTest, LateAnswerBringsTheImageInTheFirstPause) {
   Session S(Pixels(120, 40, 960, 640));
   ASSERT_TRUE(S.ReadUntil(Question, 10));
   ASSERT_TRUE(S.ReadUntil(EnterScreen, 10)) << "no picture after the wait for an answer";
   S.Type(SixelAnswer);
-  ASSERT_TRUE(S.ReadUntil(Braille, 10));
-  const size_t FirstFrame = S.Output.size();
+  ASSERT_TRUE(S.ReadUntil(Braille, 10)) << "no braille while the answer was awaited";
+  const size_t FirstBraille = S.Output.find(Braille);
+  ASSERT_TRUE(S.ReadImages(1, 10, FirstBraille)) << "no sixel image after the answer";
+  EXPECT_LT(S.Seconds(), 9.5) << "the image only with the second frame";
+  ExpectFrameOne(S.Output, FirstBraille, Centred(960, 640));
   // The first pause ends at about 10 s; the answer must not count as a key there, so the next
   // frame follows. The terminal then hangs up, which ends the run at once (a test of its own).
-  ASSERT_TRUE(S.ReadUntil(Braille, 20, FirstFrame)) << "no second frame";
+  const size_t FirstImage = S.Output.size();
+  ASSERT_TRUE(S.ReadImages(1, 20, FirstImage)) << "no second frame: the answer taken for a key";
   EXPECT_EQ(S.Output.find("exit="), std::string::npos);
 }
 

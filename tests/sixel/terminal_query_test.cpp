@@ -2,6 +2,9 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <chrono>
+#include <poll.h>
 #include <pty.h>
 #include <string>
 #include <termios.h>
@@ -9,6 +12,9 @@
 #include <unistd.h>
 
 namespace {
+
+using namespace std::chrono_literals;
+using Clock = std::chrono::steady_clock;
 
 // A pseudo-terminal: the program's side in raw mode, the test acting as the terminal.
 struct Pty {
@@ -30,6 +36,14 @@ struct Pty {
   void Answer(const std::string &Text) const {
     ASSERT_EQ(write(Terminal, Text.data(), Text.size()), static_cast<ssize_t>(Text.size()));
   }
+  // What is left in the program's input queue, for the next reader.
+  std::string Left() const {
+    std::string Out;
+    char Byte;
+    for (pollfd Watch{Program, POLLIN, 0}; poll(&Watch, 1, 50) > 0 && read(Program, &Byte, 1) == 1;)
+      Out += Byte;
+    return Out;
+  }
 };
 
 TEST(TerminalQueryTest, AsksAllInOneWriteTheAttributesLastAndReadsAnAnswerInPieces) {
@@ -37,35 +51,131 @@ TEST(TerminalQueryTest, AsksAllInOneWriteTheAttributesLastAndReadsAnAnswerInPiec
   std::thread Terminal([&] {
     EXPECT_EQ(P.Questions(), "\x1b_Gi=31,s=1,v=1,a=q,t=d,f=24;AAAA\x1b\\\x1b[14t\x1b[c");
     P.Answer("\x1b_Gi=31;OK\x1b\\\x1b[4;600;900t\x1b[?62;");
-    std::this_thread::sleep_for(std::chrono::milliseconds(30));
+    std::this_thread::sleep_for(30ms);
     P.Answer("4c");
   });
-  const TerminalReply Reply = QueryTerminal(P.Program, {.Graphics = true, .PixelSize = true});
+  TerminalAnswers A;
+  AskTerminal(A, P.Program, {.Graphics = true, .PixelSize = true});
+  AwaitAnswers(A, P.Program, QueryTimeoutMs);
   Terminal.join();
-  EXPECT_TRUE(Reply.Answered);
-  EXPECT_TRUE(Reply.KittyGraphics);
-  EXPECT_TRUE(Reply.Sixel);
-  EXPECT_EQ(Reply.Keystrokes, 0);
-  EXPECT_EQ(Reply.Width, 900);
-  EXPECT_EQ(Reply.Height, 600);
+  EXPECT_EQ(A.Awaited, 0);
+  EXPECT_TRUE(A.KittyGraphics);
+  EXPECT_TRUE(A.Sixel);
+  EXPECT_EQ(A.Keystrokes, 0);
+  EXPECT_EQ(A.Width, 900);
+  EXPECT_EQ(A.Height, 600);
 }
 
-TEST(TerminalQueryTest, StopsAtTheAttributesAndCountsWhatWasTypedWithThem) {
+// The wait ends when the answer arrives, not when its time is up: measured from the answer's
+// write, the least of a few tries (a loaded machine delays some) is well inside the wait.
+TEST(TerminalQueryTest, TheWaitEndsAtTheAnswer) {
+  auto Least = Clock::duration::max();
+  for (int Try = 0; Try < 5; ++Try) {
+    Pty P;
+    Clock::time_point Answered;
+    std::thread Terminal([&] {
+      P.Questions();
+      std::this_thread::sleep_for(20ms);
+      Answered = Clock::now();
+      P.Answer("\x1b[?62;4c");
+    });
+    TerminalAnswers A;
+    AskTerminal(A, P.Program, {});
+    AwaitAnswers(A, P.Program, QueryTimeoutMs);
+    const Clock::time_point Done = Clock::now();
+    Terminal.join();
+    ASSERT_TRUE(A.Sixel);
+    Least = std::min(Least, Done - Answered);
+  }
+  EXPECT_LT(Least, std::chrono::milliseconds(QueryTimeoutMs) / 4);
+}
+
+// Reading stops at the end of the answers: a key typed before them is read with them, the keys
+// typed after them stay queued.
+TEST(TerminalQueryTest, LeavesWhatWasTypedAfterTheAnswerQueued) {
   Pty P;
   P.Answer("a\x1b[?1;2cbc");
-  const TerminalReply Reply = QueryTerminal(P.Program, {});
+  TerminalAnswers A;
+  AskTerminal(A, P.Program, {});
+  AwaitAnswers(A, P.Program, QueryTimeoutMs);
   EXPECT_EQ(P.Questions(), "\x1b[c");
-  EXPECT_TRUE(Reply.Answered);
-  EXPECT_FALSE(Reply.Sixel);
-  EXPECT_EQ(Reply.Keystrokes, 3);
+  EXPECT_EQ(A.Awaited, 0);
+  EXPECT_FALSE(A.Sixel);
+  EXPECT_EQ(A.Keystrokes, 1);
+  ReadAnswers(A, P.Program);
+  EXPECT_EQ(P.Left(), "bc");
 }
 
-TEST(TerminalQueryTest, GivesUpOnASilentTerminal) {
+// Answers later than the wait, sent twice, out of order, cut, 8-bit or a VT52's are all taken
+// off the queue as they come, and only the keys typed after them stay.
+TEST(TerminalQueryTest, TakesEveryFormOfAnswerWhenItComes) {
+  struct Case {
+    const char *Name;
+    std::string First, Then; // before and after the wait has given up
+    bool Sixel;
+  };
+  const Case Cases[] = {
+      {"late", "", "\x1b[?62;4c", true},
+      {"sent twice", "\x1b[?62;4c", "\x1b[?62;4c", true},
+      {"twice in one piece", "\x1b[?62;4c\x1b[?62;4c", "", true},
+      {"kitty's OK after the attributes", "\x1b[?62;c", "\x1b_Gi=31;OK\x1b\\", false},
+      {"cut", "\x1b[?62", ";4c", true},
+      {"cut in the introducer", "\x1b", "[?62;4c", true},
+      {"eight-bit", "\x9b?62;4c", "", true},
+      {"eight-bit, with the size", "\x9b\x34;480;640t", "\x9b?64;4c", true},
+      {"a VT52", "", "\x1b/Z", false},
+  };
+  for (const Case &C : Cases) {
+    Pty P;
+    TerminalAnswers A;
+    AskTerminal(A, P.Program, {.Graphics = true});
+    P.Questions();
+    if (!C.First.empty())
+      P.Answer(C.First);
+    AwaitAnswers(A, P.Program, 50);
+    if (!C.Then.empty())
+      P.Answer(C.Then);
+    std::this_thread::sleep_for(20ms);
+    ReadAnswers(A, P.Program);
+    EXPECT_EQ(A.Awaited, 0) << C.Name;
+    EXPECT_EQ(A.Sixel, C.Sixel) << C.Name;
+    EXPECT_FALSE(A.KittyGraphics) << C.Name;
+    EXPECT_EQ(A.Keystrokes, 0) << C.Name;
+    EXPECT_FALSE(InAnswer(A.Parser)) << C.Name;
+    P.Answer("q");
+    ReadAnswers(A, P.Program);
+    EXPECT_EQ(P.Left(), "q") << C.Name;
+  }
+}
+
+// An Escape key typed while the answer is awaited stays undecided while it may begin the
+// answer; the answer's own ESC then shows it to be a key.
+TEST(TerminalQueryTest, EscapeKeyBeforeALateAnswerIsAKey) {
   Pty P;
+  TerminalAnswers A;
+  AskTerminal(A, P.Program, {});
+  P.Questions();
+  P.Answer("\x1b");
+  AwaitAnswers(A, P.Program, 50);
+  EXPECT_EQ(A.Keystrokes, 0) << "undecided";
+  P.Answer("\x1b[?62;4c");
+  AwaitAnswers(A, P.Program, QueryTimeoutMs);
+  EXPECT_EQ(A.Keystrokes, 1);
+  EXPECT_TRUE(A.Sixel);
+}
+
+// A terminal that never answers: after the patience the input queue is the keys' alone.
+TEST(TerminalQueryTest, SilentTerminalStopsBeingListenedTo) {
+  Pty P;
+  TerminalAnswers A;
+  AskTerminal(A, P.Program, {});
+  EXPECT_TRUE(Listening(A));
+  A.AskedAt -= AnswerPatienceMs; // asked that long ago
+  EXPECT_FALSE(Listening(A));
   P.Answer("x");
-  const TerminalReply Reply = QueryTerminal(P.Program, {});
-  EXPECT_FALSE(Reply.Answered);
-  EXPECT_EQ(Reply.Keystrokes, 1);
+  ReadAnswers(A, P.Program);
+  EXPECT_EQ(A.Keystrokes, 0);
+  EXPECT_EQ(P.Left(), "x");
 }
 
 } // namespace

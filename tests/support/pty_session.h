@@ -22,6 +22,12 @@ inline constexpr char SessionShellLine[] =
     "\"$0\" >/dev/null; s=$?; stty -icanon -echo min 0 time 5; "
     "k=$(dd bs=1 count=1 2>/dev/null); printf '\\nexit=%s key=[%s]\\n' $s \"$k\"";
 
+// The same, with all the input the shell can read after cube, in hexadecimal: "input=[71]".
+inline constexpr char SessionShellLineAllInput[] =
+    "\"$0\" >/dev/null; s=$?; stty -icanon -echo min 0 time 5; "
+    "k=$(dd bs=256 count=1 2>/dev/null | od -An -tx1 | tr -d ' \\n'); "
+    "printf '\\nexit=%s input=[%s]\\n' $s \"$k\"";
+
 inline winsize Pixels(int Columns, int Rows, int Width, int Height) {
   return {static_cast<unsigned short>(Rows), static_cast<unsigned short>(Columns),
           static_cast<unsigned short>(Width), static_cast<unsigned short>(Height)};
@@ -46,7 +52,8 @@ struct Session {
   // The terminal is an xterm in a UTF-8 locale without direct colour, changed by Environment:
   // NAME=VALUE sets a variable, NAME alone unsets it.
   Session(winsize Size, const std::string &Typed = "",
-          std::initializer_list<const char *> Environment = {}) {
+          std::initializer_list<const char *> Environment = {},
+          const char *ShellLine = SessionShellLine) {
     Shell = forkpty(&Terminal, nullptr, nullptr, &Size);
     if (Shell == 0) {
       SetTerminalEnvironment();
@@ -55,7 +62,7 @@ struct Session {
           setenv(std::string(Setting, Equals).c_str(), Equals + 1, 1);
         else
           unsetenv(Setting);
-      execl("/bin/sh", "sh", "-c", SessionShellLine, CUBE_PROGRAM, static_cast<char *>(nullptr));
+      execl("/bin/sh", "sh", "-c", ShellLine, CUBE_PROGRAM, static_cast<char *>(nullptr));
       _exit(127);
     }
     Started = std::chrono::steady_clock::now();
@@ -104,7 +111,8 @@ struct Session {
   double Seconds() const {
     return std::chrono::duration<double>(std::chrono::steady_clock::now() - Started).count();
   }
-  // The shell's report after cube: "exit=N key=[K]", or "" when it did not come in Seconds.
+  // The shell's report after cube: "exit=N key=[K]" (or "input=[...]"), or "" when it did not
+  // come in Seconds.
   std::string Ending(double Seconds) {
     const size_t From = Output.size();
     if (!ReadUntil("]\r\n", Seconds, From) && !ReadUntil("]\n", 0, From))

@@ -29,12 +29,13 @@ find_window() {
 
 shot() { import -window "$WINDOW" -depth 8 "ppm:$STATE/$1.ppm"; }
 
-# Takes screenshots NAME until two in a row are the same and show more than one colour: the
-# terminal has drawn what it shows.
+# Takes screenshots NAME (with SHOOT NAME, by default shot) until two in a row are the same and
+# show more than one colour: the terminal has drawn what it shows.
 steady_shot() {
+  local shoot=${2:-shot}
   drawn() {
     mv -f "$STATE/$1.ppm" "$STATE/$1.last.ppm" 2>/dev/null || true
-    shot "$1" && cmp -s "$STATE/$1.ppm" "$STATE/$1.last.ppm" &&
+    "$shoot" "$1" && cmp -s "$STATE/$1.ppm" "$STATE/$1.last.ppm" &&
       [ "$(identify -format %k "$STATE/$1.ppm")" -gt 1 ]
   }
   rm -f "$STATE/$1.ppm"

@@ -1,8 +1,11 @@
 #include "tests/window/cube_run.h"
 
+#include <algorithm>
 #include <csignal>
 #include <cstdlib>
 #include <fcntl.h>
+#include <poll.h>
+#include <sys/resource.h>
 #include <sys/wait.h>
 #include <thread>
 #include <unistd.h>
@@ -18,7 +21,7 @@ bool OpenPseudoterminal(CubeRun &Run) {
   return Run.TerminalSlave >= 0 && tcgetattr(Run.TerminalSlave, &Run.TerminalModes) == 0;
 }
 
-[[noreturn]] void RunCube(const CubeRun &Run, const std::string &Display, int ErrorEnd) {
+[[noreturn]] void RunCube(const CubeRun &Run, const CubeStart &How, int ErrorEnd) {
   setsid();
   // Opened by the session leader, the terminal becomes its controlling terminal.
   const int Terminal =
@@ -26,8 +29,14 @@ bool OpenPseudoterminal(CubeRun &Run) {
   dup2(Terminal, STDIN_FILENO);
   dup2(Terminal, STDOUT_FILENO);
   dup2(ErrorEnd, STDERR_FILENO);
-  setenv("DISPLAY", Display.c_str(), 1);
-  unsetenv("WAYLAND_DISPLAY");
+  for (const auto &[Name, Value] : {std::pair{"DISPLAY", &How.Display},
+                                    {"WAYLAND_DISPLAY", &How.WaylandDisplay},
+                                    {"XDG_RUNTIME_DIR", &How.RuntimeDirectory},
+                                    {"LD_PRELOAD", &How.Preload}})
+    if (Value->empty())
+      unsetenv(Name);
+    else
+      setenv(Name, Value->c_str(), 1);
   unsetenv("WAYLAND_SOCKET");
   unsetenv("SDL_VIDEODRIVER");
   // Its terminal, when the display falls through to it, is an xterm in a UTF-8 locale.
@@ -35,6 +44,17 @@ bool OpenPseudoterminal(CubeRun &Run) {
   setenv("LC_ALL", "C.UTF-8", 1);
   unsetenv("COLORTERM");
   unsetenv("TMUX");
+  unsetenv("DBUS_SESSION_BUS_ADDRESS");
+  for (const std::string &Setting : How.Environment)
+    putenv(const_cast<char *>(Setting.c_str()));
+  if (How.AddressSpaceKb > 0) {
+    const rlimit Limit{static_cast<rlim_t>(How.AddressSpaceKb) * 1024,
+                       static_cast<rlim_t>(How.AddressSpaceKb) * 1024};
+    setrlimit(RLIMIT_AS, &Limit);
+  }
+  if (How.StandardClosed)
+    for (const int Fd : {STDIN_FILENO, STDOUT_FILENO, STDERR_FILENO})
+      close(Fd);
   execl(CUBE_PROGRAM, "cube", nullptr);
   _exit(127);
 }
@@ -42,14 +62,18 @@ bool OpenPseudoterminal(CubeRun &Run) {
 } // namespace
 
 CubeRun StartCube(const std::string &Display, bool WithTerminal) {
+  return StartCube(CubeStart{.Display = Display, .WithTerminal = WithTerminal});
+}
+
+CubeRun StartCube(const CubeStart &How) {
   CubeRun Run;
   int Error[2];
-  if ((WithTerminal && !OpenPseudoterminal(Run)) || pipe2(Error, O_CLOEXEC) != 0)
+  if ((How.WithTerminal && !OpenPseudoterminal(Run)) || pipe2(Error, O_CLOEXEC) != 0)
     return Run;
   Run.Started = Clock::now();
   Run.Pid = fork();
   if (Run.Pid == 0)
-    RunCube(Run, Display, Error[1]);
+    RunCube(Run, How, Error[1]);
   close(Error[1]);
   Run.ErrorOutput = Error[0];
   return Run;
@@ -87,4 +111,25 @@ void StopCube(CubeRun &Run) {
     if (Fd >= 0)
       close(Fd);
   Run = {};
+}
+
+bool TerminalShows(const CubeRun &Run, const std::string &Text, Clock::time_point Deadline) {
+  std::string Shown;
+  for (Clock::time_point Now = Clock::now(); Now < Deadline; Now = Clock::now()) {
+    pollfd Watch{Run.TerminalMaster, POLLIN, 0};
+    const auto Left = std::chrono::ceil<std::chrono::milliseconds>(Deadline - Now);
+    char Buffer[256];
+    ssize_t Length;
+    if (poll(&Watch, 1, static_cast<int>(Left.count())) > 0 &&
+        (Length = read(Run.TerminalMaster, Buffer, sizeof Buffer)) > 0)
+      Shown.append(Buffer, static_cast<size_t>(Length));
+    if (Shown.find(Text) != std::string::npos)
+      return true;
+  }
+  return false;
+}
+
+bool SameModes(const termios &A, const termios &B) {
+  return A.c_iflag == B.c_iflag && A.c_oflag == B.c_oflag && A.c_cflag == B.c_cflag &&
+         A.c_lflag == B.c_lflag && std::equal(A.c_cc, A.c_cc + NCCS, B.c_cc);
 }

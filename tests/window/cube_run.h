@@ -7,6 +7,7 @@
 #include <string>
 #include <sys/types.h>
 #include <termios.h>
+#include <vector>
 
 using Clock = std::chrono::steady_clock;
 using namespace std::chrono_literals;
@@ -22,6 +23,19 @@ struct CubeRun {
 // Starts cube with DISPLAY set to Display and no other display server named in its environment.
 CubeRun StartCube(const std::string &Display, bool WithTerminal);
 
+// How else a run may start.
+struct CubeStart {
+  std::string Display = {};                  // DISPLAY; unset when empty
+  std::string WaylandDisplay = {};           // WAYLAND_DISPLAY; unset when empty
+  std::string RuntimeDirectory = {};         // XDG_RUNTIME_DIR; unset when empty
+  bool WithTerminal = false;                 // a pseudo-terminal as its controlling terminal
+  bool StandardClosed = false;               // descriptors 0, 1 and 2 closed
+  std::string Preload = {};                  // LD_PRELOAD
+  std::vector<std::string> Environment = {}; // more NAME=VALUE settings
+  long AddressSpaceKb = 0;                   // a limit on its address space, as ulimit -v sets
+};
+CubeRun StartCube(const CubeStart &How);
+
 // Waits until the program ends or Deadline passes: its exit code (128 + the signal when a
 // signal ended it), or nothing while it still runs.
 std::optional<int> WaitForExit(CubeRun &Run, Clock::time_point Deadline);
@@ -31,3 +45,8 @@ std::string ErrorText(CubeRun &Run);
 
 // Kills the program if it still runs and closes what the run holds.
 void StopCube(CubeRun &Run);
+
+// Reads what the program writes on its terminal until Text has come or Deadline passes.
+bool TerminalShows(const CubeRun &Run, const std::string &Text, Clock::time_point Deadline);
+
+bool SameModes(const termios &A, const termios &B);

@@ -35,28 +35,6 @@ std::string WaitForPicture(Display *X, Window Shown, const Image &Want,
   }
 }
 
-// Reads what the program writes on its terminal until Text has come or Deadline passes.
-bool TerminalShows(const CubeRun &Run, const std::string &Text, Clock::time_point Deadline) {
-  std::string Shown;
-  for (Clock::time_point Now = Clock::now(); Now < Deadline; Now = Clock::now()) {
-    pollfd Watch{Run.TerminalMaster, POLLIN, 0};
-    const auto Left = std::chrono::ceil<std::chrono::milliseconds>(Deadline - Now);
-    char Buffer[256];
-    ssize_t Length;
-    if (poll(&Watch, 1, static_cast<int>(Left.count())) > 0 &&
-        (Length = read(Run.TerminalMaster, Buffer, sizeof Buffer)) > 0)
-      Shown.append(Buffer, static_cast<size_t>(Length));
-    if (Shown.find(Text) != std::string::npos)
-      return true;
-  }
-  return false;
-}
-
-bool SameModes(const termios &A, const termios &B) {
-  return A.c_iflag == B.c_iflag && A.c_oflag == B.c_oflag && A.c_cflag == B.c_cflag &&
-         A.c_lflag == B.c_lflag && std::equal(A.c_cc, A.c_cc + NCCS, B.c_cc);
-}
-
 class CubeWindow : public testing::Test {
 protected:
   XServer Server;

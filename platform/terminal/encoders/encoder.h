@@ -16,6 +16,7 @@ struct PictureLayout {
   int Columns = 80, Rows = 24;   // the terminal's text area in cells
   int Width = 640, Height = 480; // the screen in pixels
   bool DirectColour = false;     // the terminal takes RGB colours, not only its 16 named ones
+  bool BackgroundErase = true;   // erasing fills with the background colour set
   // For an image: the terminal pixels of a screen pixel, each way, and where the image's top
   // left corner lies, in pixels from the text area's, whose cells are CellWidth x CellHeight.
   int Scale = 1;
@@ -40,5 +41,7 @@ struct PictureEncoder {
 
 // What clears the terminal screen to black before a picture is painted anew: the terminal's
 // own black, or #000000 where it takes direct colour (terminals such as foot paint their
-// black as a dark grey).
-std::string_view BlackScreen(bool DirectColour);
+// black as a dark grey). Where erasing leaves the default background (GNU screen), every cell
+// is then written as a black space, with line wrapping off so that the last cell does not
+// scroll.
+std::string BlackScreen(const PictureLayout &Layout);

@@ -202,6 +202,7 @@ void LayOutKitty(KittyCanvas &Canvas, const PictureLayout &Layout) {
   C.Height = Layout.Height;
   C.Scale = std::max(Layout.Scale, 1);
   C.DirectColour = Layout.DirectColour;
+  C.Black = BlackScreen(Layout);
   if (Layout.CellWidth > 0 && Layout.CellHeight > 0) {
     C.Column = Layout.Left / Layout.CellWidth + 1;
     C.OffsetX = Layout.Left % Layout.CellWidth;
@@ -225,7 +226,7 @@ void LayOutKitty(KittyCanvas &Canvas, const PictureLayout &Layout) {
   C.Repaint = true;
   const size_t Base64 = (Png + 2) / 3 * 4;
   const size_t Chunks = Png / ChunkBytes + 1;
-  C.Out.reserve(BlackScreen(C.DirectColour).size() + LongestPlacement + Base64 +
+  C.Out.reserve(C.Black.size() + LongestPlacement + Base64 +
                 Chunks * (sizeof FirstChunk + 4 + sizeof ChunkEnd));
   if (!C.Deflate)
     C.Deflate = std::move(Canvas.Deflate);
@@ -237,7 +238,7 @@ void WriteKitty(KittyCanvas &C, const Framebuffer &Screen) {
   if (!C.Repaint && std::equal(Screen.Pixels.begin(), Screen.Pixels.end(), C.Shown.begin()))
     return;
   if (C.Repaint)
-    C.Out += BlackScreen(C.DirectColour);
+    C.Out += C.Black;
   C.Repaint = false;
   // The image's top left corner is where the cursor is, moved on by the offset in the cell.
   C.Out += "\x1b[";

@@ -26,6 +26,7 @@ struct KittyCanvas {
   int Column = 1, Row = 1;                       // the cell of the image's top left corner
   int OffsetX = 0, OffsetY = 0;                  // and the corner's offset in it, in pixels
   bool DirectColour = false;                     // the screen around the image is #000000
+  std::string Black;                             // what clears the screen around it for a repaint
   std::vector<uint8_t> Shown;                    // the pixels the terminal shows now
   std::vector<uint8_t> Rows;                     // the image's rows as PNG packs them
   std::vector<uint8_t> Png;                      // the image file

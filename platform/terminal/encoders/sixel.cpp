@@ -145,6 +145,7 @@ void LayOutSixel(SixelCanvas &Canvas, const PictureLayout &Layout) {
   C.Left = Layout.Left;
   C.Top = Layout.Top;
   C.DirectColour = Layout.DirectColour;
+  C.Black = BlackScreen(Layout);
   C.Shown.assign(static_cast<size_t>(C.Width) * C.Height, 0);
   C.Sixels.assign(static_cast<size_t>(C.Width) * PaletteSize, 0);
   C.Repaint = true;
@@ -154,8 +155,7 @@ void LayOutSixel(SixelCanvas &Canvas, const PictureLayout &Layout) {
   const size_t Row = LongestRun + static_cast<size_t>(C.Width) * std::min(C.Scale, LongestRun);
   const size_t Band = static_cast<size_t>(PaletteSize) * (LongestSelection + Row) + 1;
   const size_t Bands = static_cast<size_t>(C.Top + C.Height * C.Scale + BandRows - 1) / BandRows;
-  C.Out.reserve(BlackScreen(C.DirectColour).size() + sizeof ImageStart + 24 + Bands * Band +
-                sizeof ImageEnd);
+  C.Out.reserve(C.Black.size() + sizeof ImageStart + 24 + Bands * Band + sizeof ImageEnd);
   Canvas = std::move(C);
 }
 
@@ -164,7 +164,7 @@ void WriteSixel(SixelCanvas &C, const Framebuffer &Screen) {
   if (!C.Repaint && std::equal(Screen.Pixels.begin(), Screen.Pixels.end(), C.Shown.begin()))
     return;
   if (C.Repaint)
-    C.Out += BlackScreen(C.DirectColour);
+    C.Out += C.Black;
   C.Repaint = false;
   C.Out += ImageStart;
   AppendNumber(C.Out, C.Left + C.Width * C.Scale);

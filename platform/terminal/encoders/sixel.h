@@ -19,6 +19,7 @@ struct SixelCanvas {
   int Scale = 1;               // image pixels a screen pixel, each way
   int Left = 0, Top = 0;       // the image pixels before the screen's first column and row
   bool DirectColour = false;   // the screen around the image is #000000
+  std::string Black;           // what clears the screen around it for a repaint
   std::vector<uint8_t> Shown;  // the pixels the terminal shows now
   std::vector<uint8_t> Sixels; // the band being encoded: a row of Width sixels per colour
   bool Repaint = true;         // the next output clears the screen and sends the image

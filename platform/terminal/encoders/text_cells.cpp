@@ -119,6 +119,7 @@ void LayOutText(TextCanvas &Canvas, const PictureLayout &Layout) {
   TextCanvas C; // made whole before it replaces Canvas
   C.AppendGlyph = Canvas.AppendGlyph;
   C.DirectColour = Layout.DirectColour;
+  C.Black = BlackScreen(Layout);
   C.Columns = std::max(Layout.Columns, 1);
   C.Rows = std::max(Layout.Rows, 1);
   C.Width = std::max(Layout.Width, 1);
@@ -141,7 +142,7 @@ void LayOutText(TextCanvas &Canvas, const PictureLayout &Layout) {
   C.Shown.assign(Cells, {});
   C.Next.assign(Cells, {});
   C.Repaint = true;
-  C.Out.reserve(BlackScreen(C.DirectColour).size() + Cells * LongestCell);
+  C.Out.reserve(C.Black.size() + Cells * LongestCell);
   Canvas = std::move(C);
 }
 
@@ -152,7 +153,7 @@ void WriteText(TextCanvas &C, const Framebuffer &Screen) {
       std::memcmp(C.Next.data(), C.Shown.data(), C.Next.size() * sizeof(TextCell)) == 0)
     return;
   if (C.Repaint) {
-    C.Out += BlackScreen(C.DirectColour); // every lit cell is then sent
+    C.Out += C.Black; // every lit cell is then sent
     std::fill(C.Shown.begin(), C.Shown.end(), TextCell{});
     C.Repaint = false;
   }

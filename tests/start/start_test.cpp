@@ -1,0 +1,379 @@
+// The built cube as it starts and waits: a run in a terminal maps none of the window's
+// libraries; display servers that go while the window opens, or never answer, end the run or
+// are passed over within a bound, with the program's own text only; closed standard
+// descriptors, too little memory, a poll that fails and quick stops and continues.
+
+// GoogleTest first: Xlib's macros (None among them) would clash with its names.
+#include <gtest/gtest.h>
+
+#include "tests/window/cube_run.h"
+#include "tests/window/image.h"
+#include "tests/window/x_server.h"
+#include "tests/window/x_window.h"
+
+#include <X11/keysym.h>
+#include <csignal>
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <poll.h>
+#include <sstream>
+#include <sys/socket.h>
+#include <sys/stat.h>
+#include <sys/un.h>
+#include <thread>
+#include <unistd.h>
+
+namespace {
+
+constexpr char KernelMessage[] = "Graphics Error: Graphics not initialized (use InitGraph)";
+
+std::string ProcFile(pid_t Pid, const char *Name) {
+  std::ifstream In("/proc/" + std::to_string(Pid) + "/" + Name);
+  std::stringstream Text;
+  Text << In.rdbuf();
+  return Text.str();
+}
+
+// The mapped files of the window's libraries, one a line.
+std::string WindowLibrariesMapped(pid_t Pid) {
+  std::istringstream Maps(ProcFile(Pid, "maps"));
+  std::string Line, Found;
+  for (const char *Library : {"libSDL2", "libX11", "libxcb", "libwayland", "cube-window"})
+    for (Maps.clear(), Maps.seekg(0); std::getline(Maps, Line);)
+      if (Line.find(Library) != std::string::npos)
+        Found += Line + "\n";
+  return Found;
+}
+
+// The fields of /proc/PID/stat after the program's name: [0] is the state.
+std::vector<std::string> StatFields(pid_t Pid) {
+  const std::string Stat = ProcFile(Pid, "stat");
+  std::istringstream After(Stat.substr(Stat.rfind(')') + 1));
+  std::vector<std::string> Fields;
+  for (std::string Field; After >> Field;)
+    Fields.push_back(Field);
+  return Fields;
+}
+
+// User and system time so far, in clock ticks.
+long CpuTicks(pid_t Pid) {
+  const std::vector<std::string> Fields = StatFields(Pid);
+  return Fields.size() > 12 ? std::stol(Fields[11]) + std::stol(Fields[12]) : -1;
+}
+
+bool Stopped(pid_t Pid) {
+  const std::vector<std::string> Fields = StatFields(Pid);
+  return !Fields.empty() && (Fields[0] == "T" || Fields[0] == "t");
+}
+
+// Whether the terminal shows Text before Other, reading until one of them comes or Deadline.
+bool TerminalShowsFirst(const CubeRun &Run, const std::string &Text, const std::string &Other,
+                        Clock::time_point Deadline) {
+  std::string Shown;
+  while (Shown.find(Other) == std::string::npos && Clock::now() < Deadline) {
+    pollfd Watch{Run.TerminalMaster, POLLIN, 0};
+    char Buffer[256];
+    ssize_t Length;
+    if (poll(&Watch, 1, 20) > 0 && (Length = read(Run.TerminalMaster, Buffer, sizeof Buffer)) > 0)
+      Shown.append(Buffer, static_cast<size_t>(Length));
+    if (Shown.find(Text) != std::string::npos)
+      return true;
+  }
+  return false;
+}
+
+bool TerminalGivenBack(const CubeRun &Run) {
+  termios After;
+  return tcgetattr(Run.TerminalSlave, &After) == 0 && SameModes(Run.TerminalModes, After);
+}
+
+std::string TemporaryDirectory() {
+  char Name[] = "/tmp/cube-start-XXXXXX";
+  return mkdtemp(Name) ? Name : "";
+}
+
+// A socket that takes connections and never answers, as a stopped server's does. The kernel
+// accepts up to the backlog without the test's help.
+struct SilentSocket {
+  int Fd = -1;
+  std::string Display; // as DISPLAY names it, for an X server's socket in the abstract namespace
+  std::string Path;    // as WAYLAND_DISPLAY names it, for a compositor's
+
+  SilentSocket(const SilentSocket &) = delete;
+  SilentSocket() = default;
+  ~SilentSocket() {
+    if (Fd >= 0)
+      close(Fd);
+    if (!Path.empty())
+      unlink(Path.c_str());
+  }
+
+  bool Listen(const sockaddr_un &Address, socklen_t Length) {
+    Fd = socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0);
+    if (Fd >= 0 && bind(Fd, reinterpret_cast<const sockaddr *>(&Address), Length) == 0 &&
+        listen(Fd, 16) == 0)
+      return true;
+    close(Fd);
+    Fd = -1;
+    return false;
+  }
+
+  // The first display number from 600 whose X socket is free.
+  bool ListenAsXServer() {
+    for (int Number = 600; Number < 700; ++Number) {
+      const std::string Name = "/tmp/.X11-unix/X" + std::to_string(Number);
+      struct stat Existing;
+      if (stat(Name.c_str(), &Existing) == 0)
+        continue;
+      sockaddr_un Address{};
+      Address.sun_family = AF_UNIX;
+      Name.copy(Address.sun_path + 1, sizeof Address.sun_path - 2);
+      if (Listen(Address,
+                 static_cast<socklen_t>(offsetof(sockaddr_un, sun_path) + 1 + Name.size()))) {
+        Display = ":" + std::to_string(Number);
+        return true;
+      }
+    }
+    return false;
+  }
+
+  bool ListenAsCompositor(const std::string &Directory) {
+    Path = Directory + "/wayland-silent";
+    sockaddr_un Address{};
+    Address.sun_family = AF_UNIX;
+    Path.copy(Address.sun_path, sizeof Address.sun_path - 1);
+    return Listen(Address, sizeof Address);
+  }
+};
+
+TEST(StartInATerminal, MapsNoneOfTheWindowsLibraries) {
+  CubeRun Run = StartCube(CubeStart{.WithTerminal = true});
+  ASSERT_TRUE(TerminalShows(Run, "\x1b[?1049h", Run.Started + 5s)) << "no picture";
+  EXPECT_EQ(WindowLibrariesMapped(Run.Pid), "");
+  StopCube(Run);
+}
+
+// A server that takes the connection and never answers is passed over within a bound: for the
+// terminal when there is one, else for the kernel's message and exit 1. Nothing of the window's
+// libraries is loaded for it.
+enum class Silent { XServer, Compositor };
+
+struct SilentCase {
+  Silent Server;
+  bool WithTerminal;
+};
+
+class SilentServer : public testing::TestWithParam<SilentCase> {};
+
+TEST_P(SilentServer, IsPassedOverWithinABound) {
+  const SilentCase &Case = GetParam();
+  const std::string Runtime = TemporaryDirectory();
+  SilentSocket Socket;
+  ASSERT_TRUE(Case.Server == Silent::XServer ? Socket.ListenAsXServer()
+                                             : Socket.ListenAsCompositor(Runtime));
+  CubeRun Run = StartCube(CubeStart{.Display = Socket.Display,
+                                    .WaylandDisplay = Socket.Path,
+                                    .RuntimeDirectory = Runtime,
+                                    .WithTerminal = Case.WithTerminal});
+  if (Case.WithTerminal) {
+    EXPECT_TRUE(TerminalShows(Run, "\x1b[?1049h", Run.Started + 5s))
+        << "the terminal's picture did not come";
+    EXPECT_EQ(WindowLibrariesMapped(Run.Pid), "");
+  } else {
+    const std::optional<int> Code = WaitForExit(Run, Run.Started + 5s);
+    ASSERT_TRUE(Code) << "still waiting for the silent server";
+    EXPECT_EQ(*Code, 1);
+    EXPECT_EQ(ErrorText(Run), std::string(KernelMessage) + "\n");
+  }
+  StopCube(Run);
+  rmdir(Runtime.c_str());
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Servers, SilentServer,
+    testing::Values(SilentCase{Silent::XServer, true}, SilentCase{Silent::XServer, false},
+                    SilentCase{Silent::Compositor, true}, SilentCase{Silent::Compositor, false}),
+    [](const testing::TestParamInfo<SilentCase> &Info) {
+      return std::string(Info.param.Server == Silent::XServer ? "XServer" : "Compositor") +
+             (Info.param.WithTerminal ? "WithTerminal" : "WithoutTerminal");
+    });
+
+// The X server killed a little later each time, until a run loses it while the window opens or
+// shows: each run ends within a bound, with "Display lost" on its terminal and 1, or, with the
+// server gone before the program looked, with the terminal's picture. Nothing from a library.
+TEST(ServerLostWhileOpening, EndsTheRunWithDisplayLostWithinABound) {
+  int Lost = 0;
+  for (int DelayUs = 0; DelayUs <= 60000 && Lost < 3; DelayUs += 1500) {
+    XServer Server = StartXServer();
+    ASSERT_FALSE(Server.Name.empty()) << "Xvfb did not start";
+    CubeRun Run = StartCube(Server.Name, true);
+    std::this_thread::sleep_for(std::chrono::microseconds(DelayUs));
+    StopXServer(Server);
+    const Clock::time_point Killed = Clock::now();
+    if (TerminalShowsFirst(Run, "Display lost\r\n", "\x1b[?1049h", Killed + 5s)) {
+      const std::optional<int> Code = WaitForExit(Run, Clock::now() + 5s);
+      ASSERT_TRUE(Code) << "still running after 'Display lost', killed after " << DelayUs << " us";
+      EXPECT_EQ(*Code, 1);
+      EXPECT_EQ(ErrorText(Run), "");
+      EXPECT_TRUE(TerminalGivenBack(Run)) << "killed after " << DelayUs << " us";
+      ++Lost;
+    } else {
+      ASSERT_FALSE(WaitForExit(Run, Clock::now())) << "ended without a word";
+      EXPECT_FALSE(Stopped(Run.Pid));
+    }
+    StopCube(Run);
+  }
+  EXPECT_EQ(Lost, 3) << "no run lost the server while it opened the window";
+}
+
+// With 0, 1 and 2 closed no connection lands on them: the window shows, and a key ends the run
+// with 0 once the pause is over.
+TEST(StandardDescriptorsClosed, TheWindowShowsAndAKeyEndsTheRun) {
+  XServer Server = StartXServer();
+  ASSERT_FALSE(Server.Name.empty()) << "Xvfb did not start";
+  Display *X = ConnectTo(Server.Name);
+  ASSERT_NE(X, nullptr);
+  CubeRun Run = StartCube(CubeStart{.Display = Server.Name, .StandardClosed = true});
+  const Window Shown = FindCubeWindow(X, Run.Started + 5s);
+  ASSERT_NE(Shown, 0u);
+  const Image Want = FrameOne(2, 1280, 960);
+  std::string Differs;
+  for (const Clock::time_point Until = Clock::now() + 2s;
+       !(Differs = Difference(ReadWindow(X, Shown), Want)).empty() && Clock::now() < Until;)
+    std::this_thread::sleep_for(20ms);
+  EXPECT_EQ(Differs, "");
+  PressKeys(X, Shown, {XK_a});
+  const std::optional<int> Code = WaitForExit(Run, Run.Started + 15s);
+  ASSERT_TRUE(Code) << "still running five seconds after the pause";
+  EXPECT_EQ(*Code, 0);
+  StopCube(Run);
+  XCloseDisplay(X);
+  StopXServer(Server);
+}
+
+// Under a limit on its address space the program either shows its picture or, short of memory
+// for graphics mode, ends with the kernel's message and 1: never an abort. The limits go up
+// from one where the program cannot load at all to one where the picture shows.
+TEST(MemoryShortAtTheStart, IsGraphicsModeNotEntered) {
+  int Refused = 0;
+  bool Shown = false;
+  for (long Kb = 4096; Kb <= 65536 && !Shown; Kb += 64) {
+    CubeRun Run = StartCube(CubeStart{.WithTerminal = true, .AddressSpaceKb = Kb});
+    const std::optional<int> Code = WaitForExit(Run, Run.Started + 1s);
+    if (!Code) {
+      Shown = TerminalShows(Run, "\x1b[?1049h", Clock::now() + 5s);
+      EXPECT_TRUE(Shown) << "neither ended nor showed the picture under " << Kb << " KB";
+    } else if (*Code != 127) { // 127: the program could not be loaded at all
+      EXPECT_EQ(*Code, 1) << "under " << Kb << " KB: " << ErrorText(Run);
+      Refused += *Code == 1 && TerminalShows(Run, KernelMessage, Clock::now() + 1s);
+    }
+    StopCube(Run);
+  }
+  EXPECT_TRUE(Shown) << "no limit up to 64 MB let the picture show";
+  EXPECT_GT(Refused, 0) << "no limit was low enough to fail graphics mode";
+}
+
+// A poll that always fails: the pause is a sleep to its deadline, not a loop; the run goes on.
+TEST(FailingPoll, ThePauseSleepsAndStillEnds) {
+  const std::string Directory = TemporaryDirectory();
+  const std::string Mark = Directory + "/polled";
+  CubeRun Run = StartCube(CubeStart{
+      .WithTerminal = true, .Preload = FAILING_POLL, .Environment = {"FAILING_POLL_MARK=" + Mark}});
+  ASSERT_TRUE(TerminalShows(Run, "\x1b[?1049h", Run.Started + 5s)) << "no picture";
+  const long Before = CpuTicks(Run.Pid);
+  const Clock::time_point From = Clock::now();
+  std::this_thread::sleep_for(3s);
+  const long Used = CpuTicks(Run.Pid) - Before;
+  const double Seconds = std::chrono::duration<double>(Clock::now() - From).count();
+  EXPECT_EQ(access(Mark.c_str(), F_OK), 0) << "the failing poll was not in effect";
+  EXPECT_LT(static_cast<double>(Used) / sysconf(_SC_CLK_TCK), Seconds / 10)
+      << "the pause spins while poll fails";
+  ASSERT_EQ(write(Run.TerminalMaster, "x", 1), 1);
+  const std::optional<int> Code = WaitForExit(Run, Run.Started + 15s);
+  ASSERT_TRUE(Code) << "the pause did not end";
+  EXPECT_EQ(*Code, 0);
+  StopCube(Run);
+  unlink(Mark.c_str());
+  rmdir(Directory.c_str());
+}
+
+// A stop and a continue sent at once, many times: whether the stop was made or the continue
+// came first, the run is never left stopped, and a key still ends it.
+TEST(QuickStopsAndContinues, NeverLeaveTheRunStopped) {
+  CubeRun Run = StartCube(CubeStart{.WithTerminal = true});
+  ASSERT_TRUE(TerminalShows(Run, "\x1b[?1049h", Run.Started + 5s)) << "no picture";
+  for (int Pair = 0; Pair < 100; ++Pair) {
+    kill(Run.Pid, SIGTSTP);
+    kill(Run.Pid, SIGCONT);
+  }
+  const Clock::time_point Until = Clock::now() + 3s;
+  while (Stopped(Run.Pid) && Clock::now() < Until)
+    std::this_thread::sleep_for(10ms);
+  EXPECT_FALSE(Stopped(Run.Pid)) << "left stopped";
+  ASSERT_EQ(write(Run.TerminalMaster, "x", 1), 1);
+  const std::optional<int> Code = WaitForExit(Run, Run.Started + 15s);
+  ASSERT_TRUE(Code) << "still running five seconds after the pause";
+  EXPECT_EQ(*Code, 0);
+  EXPECT_TRUE(TerminalGivenBack(Run));
+  StopCube(Run);
+}
+
+// Without a window manager the window cannot take the whole screen: Alt+Enter leaves the
+// picture whole where it was. A repaint after it shows what the window makes of it.
+TEST(AltEnterWithoutWindowManager, LeavesTheWholePicture) {
+  XServer Server = StartXServer();
+  ASSERT_FALSE(Server.Name.empty()) << "Xvfb did not start";
+  Display *X = ConnectTo(Server.Name);
+  ASSERT_NE(X, nullptr);
+  CubeRun Run = StartCube(Server.Name, false);
+  const Window Shown = FindCubeWindow(X, Run.Started + 5s);
+  ASSERT_NE(Shown, 0u);
+  const Image Want = FrameOne(2, 1280, 960);
+  PressKeys(X, Shown, {XK_Alt_L, XK_Return});
+  UnmapAndMap(X, Shown);
+  std::string Differs;
+  for (const Clock::time_point Until = Clock::now() + 2s;
+       !(Differs = Difference(ReadWindow(X, Shown), Want)).empty() && Clock::now() < Until;)
+    std::this_thread::sleep_for(20ms);
+  EXPECT_EQ(Differs, "");
+  EXPECT_FALSE(WaitForExit(Run, Clock::now())) << "Alt+Enter ended the run";
+  StopCube(Run);
+  XCloseDisplay(X);
+  StopXServer(Server);
+}
+
+// Without a session bus none is started for the window, and nothing of the bus is left once
+// the run has ended: no process that the bus library would start from this run. What such a
+// process inherits from the run's environment tells it from those of other runs on the machine.
+TEST(NoSessionBus, NoProcessIsLeftBehind) {
+  XServer Server = StartXServer();
+  ASSERT_FALSE(Server.Name.empty()) << "Xvfb did not start";
+  Display *X = ConnectTo(Server.Name);
+  ASSERT_NE(X, nullptr);
+  const std::string Mark = "NO_SESSION_BUS_RUN=" + std::to_string(getpid());
+  CubeRun Run = StartCube(CubeStart{.Display = Server.Name, .Environment = {Mark}});
+  const Window Shown = FindCubeWindow(X, Run.Started + 5s);
+  ASSERT_NE(Shown, 0u);
+  RequestClose(X, Shown);
+  const std::optional<int> Code = WaitForExit(Run, Clock::now() + 5s);
+  ASSERT_TRUE(Code);
+  EXPECT_EQ(*Code, 0);
+  std::string Left;
+  for (const auto &Entry : std::filesystem::directory_iterator("/proc")) {
+    const std::string Name = Entry.path().filename();
+    if (Name.find_first_not_of("0123456789") != std::string::npos)
+      continue;
+    const pid_t Pid = std::stoi(Name);
+    std::string Command = ProcFile(Pid, "comm");
+    if (Command.starts_with("dbus-") &&
+        ProcFile(Pid, "environ").find(Mark + '\0') != std::string::npos)
+      Left += Name + " " + Command;
+  }
+  EXPECT_EQ(Left, "");
+  StopCube(Run);
+  XCloseDisplay(X);
+  StopXServer(Server);
+}
+
+} // namespace
