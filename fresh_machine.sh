@@ -4,8 +4,8 @@
 # environment (no LANG, TERM or DISPLAY, as containers and CI runners have it), the README's
 # commands word for word: ./run.sh (the picture shows and a key ends it with 0), ./test.sh, and
 # the install line. Once as root on a system without sudo, once as a user who has sudo.
-# Reports what failed, how long each step took and what it installed. It downloads some 4 GB
-# for each system and takes a while, so it is no part of the test suite.
+# Reports what failed, how long each step took, what it downloaded and installed. Each system
+# downloads some 600 MB and fills some 4 GB, so this is no part of the test suite.
 # Usage: ./fresh_machine.sh [FOLDER]   (as root; FOLDER keeps the systems and their logs, by
 #        default a new folder in /var/tmp). Needs mmdebstrap and systemd-container.
 set -euo pipefail
@@ -109,6 +109,7 @@ try_system() {
   step "$name.test" "$root" "$user" ./test.sh
   grep -E 'tests passed|Total Test time|^\s+[0-9]+ - ' "$FOLDER/$name.test.log" | tee -a "$FOLDER/report" || true
   step "$name.install" "$root" "$user" sh -c "$install && $INSTALLED"
+  say "$name: the system takes $(megabytes "$root") MB in all"
 }
 
 say "Trying $(git -C "$CUBE_ROOT" log -1 --format='%h %s') in $FOLDER"
