@@ -17,7 +17,7 @@ source "$(dirname "${BASH_SOURCE[0]}")/waiting.sh"
 start_x_server() {
   Xvfb -displayfd 5 -screen 0 "${X_SCREEN:-1280x1024}x24" -nolisten tcp 5>"$STATE/display" 2>/dev/null &
   PIDS+=($!)
-  within 10 "the X server" test -s "$STATE/display"
+  within 30 "the X server" test -s "$STATE/display"
   export DISPLAY=":$(cat "$STATE/display")"
 }
 
