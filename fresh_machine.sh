@@ -54,13 +54,13 @@ step() {
   return 0
 }
 
-# ./run.sh in a terminal of its own (80 x 24, no TERM): the picture must come, then a key ends
-# the run with 0. Run inside the system.
+# ./run.sh in a terminal of its own, 80 x 24 and named by TERM as every terminal names itself:
+# the picture must come, then a key ends the run with 0. Run inside the system.
 # shellcheck disable=SC2016
 RUN_IN_TERMINAL='
 rm -f run.typescript run.status keys
 mkfifo keys
-(script -qefc "stty cols 80 rows 24; ./run.sh" run.typescript <keys >/dev/null
+(TERM=xterm-256color script -qefc "stty cols 80 rows 24; ./run.sh" run.typescript <keys >/dev/null
   echo $? >run.status) &
 exec 3>keys
 start=$(date +%s)

@@ -43,8 +43,12 @@ start_x() {
 # it in a frame. The manager comes second: it takes over the windows already there as it
 # starts, while a window mapped during its start can be missed.
 frame_window() {
-  within 30 "a window named $2" xdotool search --all --pid "$1" --name "$2" >/dev/null
-  WINDOW=$(xdotool search --all --pid "$1" --name "$2" | head -1)
+  # xdotool's search fails when a window goes away while it looks, as the program's own may.
+  found() {
+    WINDOW=$(xdotool search --all --pid "$1" --name "$2" 2>/dev/null | head -1) &&
+      [ -n "$WINDOW" ]
+  }
+  within 30 "a window named $2" found "$1" "$2"
   openbox --sm-disable >/dev/null 2>&1 &
   PIDS+=($!)
   within 30 "the frame of $2" sh -c "xprop -id $WINDOW _NET_FRAME_EXTENTS | grep -q ="
