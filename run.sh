@@ -6,8 +6,8 @@ set -euo pipefail
 CUBE_ROOT=$(cd "$(dirname "${BASH_SOURCE[0]}")" && pwd)
 CUBE_BUILD="$CUBE_ROOT/build"
 # The window's decorations on Wayland come from libdecor's plugin.
-BUILD_PACKAGES=(cmake make g++ pkg-config libsdl2-dev libx11-dev libwayland-dev zlib1g-dev
-  libdecor-0-plugin-1-cairo libncurses-dev)
+BUILD_PACKAGES=(cmake make g++ pkg-config libsdl2-dev libx11-dev libwayland-dev libdrm-dev
+  zlib1g-dev libdecor-0-plugin-1-cairo libncurses-dev)
 
 # Installs those of the named Debian packages that are not installed yet.
 install_missing() {

@@ -58,7 +58,8 @@ TEST_F(Pipe, PollUntilReturnsTheReadyDescriptorsBeforeTheDeadline) {
 
 // The program in a session of its own, without a terminal, so always in the foreground; its
 // process group is orphaned, where the kernel drops the stop itself, so it runs straight on.
-// Exits with 0 when the display saw Want after the signals.
+// Each signal is acted on before the next comes. Exits with 0 when the display saw Want after
+// the signals.
 void ActOnSignals(std::vector<int> Signals, std::vector<std::string> Want) {
   setsid();
   StartRuntime();
@@ -66,9 +67,10 @@ void ActOnSignals(std::vector<int> Signals, std::vector<std::string> Want) {
   int16_t Driver = DetectDisplay, Mode = 0;
   InitGraph(Driver, Mode, "");
   Script.Calls.clear();
-  for (const int Signal : Signals)
+  for (const int Signal : Signals) {
     raise(Signal);
-  ActOnJobControl();
+    ActOnJobControl();
+  }
   ActOnJobControl(); // nothing more to act on
   _exit(Script.Calls == Want ? 0 : 1);
 }
@@ -79,6 +81,22 @@ TEST(JobControlDeathTest, AStopGivesTheDisplayBackAndAContinueShowsItWholeAgain)
               "");
   EXPECT_EXIT(ActOnSignals({SIGCONT}, {"Resume", "Present"}), testing::ExitedWithCode(0), "");
   EXPECT_EXIT(ActOnSignals({}, {}), testing::ExitedWithCode(0), "");
+}
+
+// Stopped again after a stop and a continue, the program gives the display back again and
+// takes it again: each stop is handled as the first was.
+TEST(JobControlDeathTest, EveryStopAfterAContinueGivesTheDisplayBackAndTakesItAgain) {
+  GTEST_FLAG_SET(death_test_style, "threadsafe");
+  const std::vector<std::string> Once = {"Restore", "Resume", "Present"};
+  std::vector<std::string> Thrice;
+  for (int I = 0; I < 3; ++I)
+    Thrice.insert(Thrice.end(), Once.begin(), Once.end());
+  EXPECT_EXIT(ActOnSignals({SIGTSTP, SIGTSTP, SIGTSTP}, Thrice), testing::ExitedWithCode(0), "");
+  std::vector<std::string> StopContinueStop = Once;
+  StopContinueStop.insert(StopContinueStop.end(), {"Resume", "Present"});
+  StopContinueStop.insert(StopContinueStop.end(), Once.begin(), Once.end());
+  EXPECT_EXIT(ActOnSignals({SIGTSTP, SIGCONT, SIGTSTP}, StopContinueStop),
+              testing::ExitedWithCode(0), "");
 }
 
 } // namespace

@@ -1,13 +1,14 @@
 #include "platform/graph/detection.h"
 
+#include "platform/kms/kms_display.h"
 #include "platform/terminal/terminal_display.h"
 #include "platform/window/window_display.h"
 
 namespace {
 
-// A window when a display server can be reached, else the terminal when the process has one;
-// otherwise no adapter is detected.
-const DisplayAdapter *const Adapters[] = {&WindowDisplay, &TerminalDisplay};
+// A window when a display server can be reached, else the monitor of the Linux console the
+// program runs on, else the terminal when the process has one; otherwise no adapter is detected.
+const DisplayAdapter *const Adapters[] = {&WindowDisplay, &KmsDisplay, &TerminalDisplay};
 
 } // namespace
 

@@ -163,23 +163,31 @@ TEST(KittyTerminalTest, ResizeSwitchesBetweenTheImageAndBraille) {
 }
 
 // A stop gives the terminal back as the exit does, the image deleted first; taken again, the
-// whole picture comes back. The shell is the session's leader, so its process group is orphaned
-// and the stop itself is dropped: the program goes on at once, still in the foreground.
-TEST(KittyTerminalTest, AStopDeletesTheImageAndTheTerminalTakenAgainShowsItWhole) {
+// whole picture comes back, and so on at every stop; the image is deleted at the end too. The
+// shell is the session's leader, so its process group is orphaned and the stop itself is
+// dropped: the program goes on at once, still in the foreground.
+TEST(KittyTerminalTest, EveryStopDeletesTheImageAndTheTerminalTakenAgainShowsItWhole) {
   Session S(Pixels(120, 40, 960, 640), "", {"TERM=xterm-kitty"});
   ASSERT_TRUE(S.ReadUntil(Question, 10));
   S.Type(KittyAnswer);
   std::vector<KittyImage> Images;
   ASSERT_TRUE(ReadKittyImages(S, 2, Images));
-  const size_t From = S.Output.size();
-  ASSERT_EQ(kill(-S.Shell, SIGTSTP), 0);
-  ASSERT_TRUE(S.ReadUntil(DeleteImage + LeaveScreen, 10, From)) << "the image left on the stop";
-  const size_t Back = S.Output.find(DeleteImage + LeaveScreen, From);
-  ASSERT_TRUE(S.ReadUntil("\x1b[?1049h", 10, Back)) << "the terminal not taken again";
-  ASSERT_TRUE(ReadKittyImages(S, 1, Images, Back)) << "the picture not shown whole again";
-  ExpectFrameOne(Images.back());
+  for (int Stop = 1; Stop <= 2; ++Stop) {
+    const size_t From = S.Output.size();
+    ASSERT_EQ(kill(-S.Shell, SIGTSTP), 0);
+    ASSERT_TRUE(S.ReadUntil(DeleteImage + LeaveScreen, 10, From))
+        << "the image left on stop " << Stop;
+    const size_t Back = S.Output.find(DeleteImage + LeaveScreen, From);
+    ASSERT_TRUE(S.ReadUntil("\x1b[?1049h", 10, Back)) << "the terminal not taken again";
+    ASSERT_TRUE(ReadKittyImages(S, 1, Images, Back))
+        << "the picture not shown whole again after stop " << Stop;
+    ExpectFrameOne(Images.back());
+  }
+  const size_t Last = S.Output.size();
   S.Type("q");
   EXPECT_EQ(S.Ending(15), "exit=0 key=[q]");
+  EXPECT_NE(S.Output.find(DeleteImage + LeaveScreen, Last), std::string::npos)
+      << "the image left at the end";
 }
 
 // The peak resident memory of process Pid in kB (VmHWM), or -1 when it cannot be read.

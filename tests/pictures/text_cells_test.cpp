@@ -2,9 +2,11 @@
 #include "platform/terminal/encoders/braille.h"
 #include "platform/terminal/encoders/text_cells.h"
 #include "tests/support/blank_screen.h"
+#include "tests/support/ega_colour.h"
 
 #include <gtest/gtest.h>
 
+#include <array>
 #include <functional>
 #include <string>
 
@@ -89,6 +91,27 @@ TEST(TextCellsTest, LayingOutAgainRepaints) {
   EXPECT_EQ(Canvas.Out, Repaint + "\x1b[2;2H\x1b[97m\xe2\xa2\x80");
 }
 
+// The picture is centred on the text area, an odd cell left over going to the right or the
+// bottom: a 4 x 8 screen is 4 x 8 dots, one a pixel, on 2 x 2 cells; its top left pixel is lit.
+TEST(TextCellsTest, CentresThePictureOnTheTextArea) {
+  struct Area {
+    int Columns, Rows;
+    const char *FirstCell; // row;column of the picture's first cell, from 1
+  };
+  const Area Areas[] = {{5, 2, "1;2"}, {6, 2, "1;3"}, {7, 2, "1;3"},
+                        {2, 5, "2;1"}, {2, 6, "3;1"}, {2, 7, "3;1"}};
+  for (const Area &A : Areas) {
+    TextCanvas Canvas;
+    Canvas.AppendGlyph = AppendAscii;
+    LayOutText(Canvas, {.Columns = A.Columns, .Rows = A.Rows, .Width = 4, .Height = 8});
+    Framebuffer Screen = Blank(4, 8);
+    Screen.At(0, 0) = 15;
+    WriteText(Canvas, Screen);
+    EXPECT_EQ(Canvas.Out, Repaint + "\x1b[" + A.FirstCell + "H\x1b[97m'")
+        << A.Columns << " x " << A.Rows;
+  }
+}
+
 // A text area with more dots than the screen has pixels shows each pixel as one dot: an 8 x 8
 // screen on 10 x 4 cells (20 x 16 dots) takes 4 x 2 cells, centred from column 4 and row 2.
 // Pixel (7, 7) is the last cell's dot 0x80, U+2880, in row 3, column 7.
@@ -115,14 +138,43 @@ TEST(AsciiTest, ChoosesTheCharacterByTheShapeOfTheDots) {
     char Shown;
   };
   const Shape Shapes[] = {
-      {{"..", "..", "..", ".."}, ' '},  {{"..", "##", "..", ".."}, '-'},
-      {{"##", "..", "..", ".."}, '-'},  {{"..", "..", "..", "##"}, '_'},
-      {{".#", "..", "..", ".."}, '\''}, {{"..", "..", "#.", ".."}, '.'},
-      {{".#", ".#", ".#", ".#"}, '|'},  {{"..", "#.", "#.", ".."}, '|'},
-      {{"#.", ".#", "#.", ".#"}, '|'},  {{".#", ".#", "#.", "#."}, '/'},
-      {{".#", ".#", "#.", ".."}, '/'},  {{"..", ".#", "#.", ".."}, '/'},
-      {{"#.", "#.", ".#", ".#"}, '\\'}, {{"#.", ".#", "..", ".."}, '\\'},
-      {{"##", "##", "..", ".."}, '+'},  {{"##", "##", "##", ".."}, '#'},
+      {{"..", "..", "..", ".."}, ' '},
+      {{"..", "##", "..", ".."}, '-'},
+      {{"##", "..", "..", ".."}, '-'},
+      {{"..", "..", "..", "##"}, '_'},
+      {{".#", "..", "..", ".."}, '\''},
+      {{"..", "..", "#.", ".."}, '.'},
+      {{".#", ".#", ".#", ".#"}, '|'},
+      {{"..", "#.", "#.", ".."}, '|'},
+      {{"#.", ".#", "#.", ".#"}, '|'},
+      {{".#", ".#", "#.", "#."}, '/'},
+      {{".#", ".#", "#.", ".."}, '/'},
+      {{"..", ".#", "#.", ".."}, '/'},
+      {{"#.", "#.", ".#", ".#"}, '\\'},
+      {{"#.", ".#", "..", ".."}, '\\'},
+      {{"##", "##", "..", ".."}, '+'},
+      {{"##", "##", "##", ".."}, '#'},
+      // One dot: high in the top half, low in the bottom half.
+      {{"..", "#.", "..", ".."}, '\''},
+      {{"..", "..", "..", ".#"}, '.'},
+      // A line just below the middle is no underline.
+      {{"..", "..", "##", ".."}, '-'},
+      // Dense shapes: most of the cell lit is a filled cell, whatever its outline; a line
+      // with a dot at its side, or thick, is still the line; a square of four is a crossing
+      // anywhere.
+      {{"##", "##", "##", "##"}, '#'},
+      {{"##", "##", "##", "#."}, '#'},
+      {{".#", "##", "##", "#."}, '#'},
+      {{"#.", "#.", "##", "##"}, '#'},
+      {{"#.", "##", "#.", ".."}, '|'},
+      {{"#.", "##", "#.", "#."}, '|'},
+      {{"##", ".#", ".#", ".#"}, '|'},
+      {{"#.", "##", ".#", ".#"}, '\\'},
+      {{".#", "##", "#.", "#."}, '/'},
+      {{"#.", "##", ".#", ".."}, '\\'},
+      {{"..", ".#", "##", "#."}, '/'},
+      {{"..", "##", "##", ".."}, '+'},
+      {{"..", "..", "##", "##"}, '+'},
   };
   for (const Shape &S : Shapes) {
     TextCanvas Canvas;
@@ -139,6 +191,32 @@ TEST(AsciiTest, ChoosesTheCharacterByTheShapeOfTheDots) {
     WriteText(Canvas, Screen);
     EXPECT_EQ(Canvas.Out, S.Shown == ' ' ? Repaint : Repaint + "\x1b[1;1H\x1b[97m" + S.Shown)
         << Drawn;
+  }
+}
+
+// Every colour of the palette in the terminal's sixteen named colours and in direct colour. The
+// named colours number red 1, green 2 and blue 4, plus 60 for the bright ones, where the
+// palette's colour number has blue 1, green 2, red 4 and bright 8; brown is the named yellow,
+// and dark grey bright black. Colour 0 is the background, never a lit dot.
+TEST(TextCellsTest, EveryColourOfThePaletteHasItsNamedCodeAndItsOwnRgb) {
+  for (int Colour = 1; Colour < 16; ++Colour) {
+    const int Named =
+        (Colour & 8 ? 90 : 30) + (Colour & 4 ? 1 : 0) + (Colour & 2 ? 2 : 0) + (Colour & 1 ? 4 : 0);
+    const std::array<int, 3> C = EgaColour(Colour);
+    const std::string Direct =
+        "38;2;" + std::to_string(C[0]) + ';' + std::to_string(C[1]) + ';' + std::to_string(C[2]);
+    for (const bool DirectColour : {false, true}) {
+      TextCanvas Canvas;
+      Canvas.AppendGlyph = AppendAscii;
+      LayOutText(Canvas,
+                 {.Columns = 1, .Rows = 1, .Width = 2, .Height = 4, .DirectColour = DirectColour});
+      Framebuffer Screen = Blank(2, 4);
+      Screen.At(0, 3) = static_cast<uint8_t>(Colour);
+      WriteText(Canvas, Screen);
+      EXPECT_EQ(Canvas.Out, (DirectColour ? DirectRepaint : Repaint) + "\x1b[1;1H\x1b[" +
+                                (DirectColour ? Direct : std::to_string(Named)) + "m.")
+          << "colour " << Colour;
+    }
   }
 }
 

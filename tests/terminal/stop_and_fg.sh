@@ -2,12 +2,13 @@
 # kill -TSTP gives the terminal back as the exit does (main screen, cursor, modes) and stops
 # cube; fg takes it again and repaints the whole picture over what the shell wrote. The pause
 # goes on meanwhile: a key typed after fg ends the run when the first pause ends, with 0.
-# With a DISPLAY the picture is in a window, and the same goes for the terminal's modes.
-# Usage: stop_and_fg.sh CUBE [window]
+# With a DISPLAY the picture is in a window, and the same goes for the terminal's modes. With
+# STOPS, cube is stopped and brought back that many times, every time alike.
+# Usage: stop_and_fg.sh CUBE [window|terminal [STOPS]]
 set -euo pipefail
 source "$(dirname "$0")/job_shell.sh"
 
-display=
+display= stops=${3:-1}
 if [ "${2:-}" = window ]; then
   exec 3< <(exec Xvfb -displayfd 1 -nolisten tcp 2>/dev/null)
   xvfb=$!
@@ -25,17 +26,21 @@ else
   taken_again() { picture_alone; }
 fi
 
-sleep_until_ran 1000
-kill -TSTP "$(cube_pid)"
-within 5 "cube stopped" is_stopped
-within 5 "the terminal given back" given_back
-[ -n "$display" ] || ! shows_picture || fail "the picture stayed on the main screen"
-shows Stopped || fail "the shell did not report the stop: $(screen)"
+reported_stops() { screen | grep -c Stopped || true; }
+for ((stop = 1; stop <= stops; stop++)); do
+  sleep_until_ran $((stop * 1000))
+  kill -TSTP "$(cube_pid)"
+  within 5 "cube stopped (stop $stop)" is_stopped
+  within 5 "the terminal given back (stop $stop)" given_back
+  [ -n "$display" ] || ! shows_picture || fail "the picture stayed on the main screen (stop $stop)"
+  expect_eq "$(reported_stops)" "$stop" "stops the shell reported"
 
-send "$FG_AND_STATUS" Enter
-within 5 "the terminal taken again" taken_again
-sleep 0.3
-taken_again || fail "after fg: $(screen)"
+  # The last fg waits for cube's end.
+  if [ "$stop" -lt "$stops" ]; then send fg Enter; else send "$FG_AND_STATUS" Enter; fi
+  within 5 "the terminal taken again (stop $stop)" taken_again
+  sleep 0.3
+  taken_again || fail "after fg (stop $stop): $(screen)"
+done
 send q
 sleep 0.5
 taken_again || fail "the typed key showed: $(screen)"

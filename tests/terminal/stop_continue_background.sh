@@ -1,7 +1,11 @@
 #!/usr/bin/env bash
 # kill -STOP, which cube cannot catch, then kill -CONT: cube runs on in the background, gives
-# the terminal back to the shell and draws nothing, not even the frame after its pause; SIGTERM
-# then ends it at once with the signal's status.
+# the terminal back to the shell, draws nothing, not even the frame after its pause, and takes
+# no key from it: a line typed for the shell meanwhile stays the shell's. SIGTERM then ends it
+# at once with the signal's status. With "break", a SIGINT in the background is the
+# break it is in the foreground: the pause runs to its end, "^C" is written, and the exit status
+# is 255.
+# Usage: stop_continue_background.sh CUBE [break]
 set -euo pipefail
 source "$(dirname "$0")/job_shell.sh"
 
@@ -12,18 +16,29 @@ kill -STOP "$(cube_pid)"
 within 5 "cube stopped" is_stopped
 kill -CONT "$(cube_pid)"
 within 5 "the terminal given back" given_back
+
+# The shell learns that the job runs again and waits for its end; the next line waits for it.
+send 'bg >/dev/null; wait %1; s=$?; date +%s%N >end; echo $s >status' Enter
+send 'echo typed meanwhile' Enter
+sleep 0.3
 left=$(screen)
 
-sleep_until_ran 11000 # past the first pause, when the next frame is due
-running || fail "cube ended in the background"
-! shows_picture || fail "drew in the background: $(screen)"
-expect_eq "$(screen)" "$left" "the screen in the background"
-given_back || fail "took the terminal in the background"
-
-# The shell learns that the job runs again, and waits for its end.
-send 'bg >/dev/null; wait %1; echo $? >status' Enter
-sleep 0.3
-kill -TERM "$(cube_pid)"
-wait_for_end 5
-expect_eq "$(exit_status)" 143 "exit status"
+if [ "${2:-}" = break ]; then
+  kill -INT "$(cube_pid)"
+  wait_for_end 20
+  expect_eq "$(exit_status)" 255 "exit status"
+  expect_one_pause
+  shows '^C' || fail "no ^C on the terminal: $(screen)"
+else
+  sleep_until_ran 11000 # past the first pause, when the next frame is due
+  running || fail "cube ended in the background"
+  ! shows_picture || fail "drew in the background: $(screen)"
+  expect_eq "$(screen)" "$left" "the screen in the background"
+  given_back || fail "took the terminal in the background"
+  kill -TERM "$(cube_pid)"
+  wait_for_end 5
+  expect_eq "$(exit_status)" 143 "exit status"
+fi
+ran_typed_line() { [ "$(screen | grep -v echo | grep -c 'typed meanwhile$')" = 1 ]; }
+within 5 "the typed line run by the shell" ran_typed_line
 given_back || fail "the terminal after the end"

@@ -51,6 +51,13 @@ cube_pid() { cat "$STATE/pid"; }
 ran_ms() { echo $((($(now_ns) - $(cat "$STATE/start")) / 1000000)); }
 run_length_ms() { echo $((($(cat "$STATE/end") - $(cat "$STATE/start")) / 1000000)); }
 exit_status() { cat "$STATE/status"; }
+# The processor time cube has used so far, user and system, in milliseconds.
+cpu_ms() {
+  local stat
+  stat=$(cat "/proc/$(cube_pid)/stat" 2>/dev/null) || fail "cube is not running"
+  read -ra stat <<<"${stat##*) }" # from the third field on: utime and stime are 14 and 15
+  echo $(((stat[11] + stat[12]) * 1000 / $(getconf CLK_TCK)))
+}
 key_after() { cat "$STATE/key"; } # as printf %q writes it
 ended() { test -s "$STATE/status"; }
 

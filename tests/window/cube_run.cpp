@@ -4,7 +4,9 @@
 #include <csignal>
 #include <cstdlib>
 #include <fcntl.h>
+#include <fstream>
 #include <poll.h>
+#include <sstream>
 #include <sys/resource.h>
 #include <sys/wait.h>
 #include <thread>
@@ -91,6 +93,21 @@ std::optional<int> WaitForExit(CubeRun &Run, Clock::time_point Deadline) {
       return std::nullopt;
     std::this_thread::sleep_for(5ms);
   }
+}
+
+std::chrono::milliseconds ProcessorTime(const CubeRun &Run) {
+  std::ifstream Stat("/proc/" + std::to_string(Run.Pid) + "/stat");
+  std::string Line;
+  std::getline(Stat, Line);
+  // From the third field on, after the command's name in parentheses; utime and stime are the
+  // 14th and 15th fields, in clock ticks.
+  std::istringstream Fields(Line.substr(Line.rfind(')') + 2));
+  std::string Skipped;
+  for (int Field = 3; Field < 14; ++Field)
+    Fields >> Skipped;
+  long long User = 0, System = 0;
+  Fields >> User >> System;
+  return std::chrono::milliseconds((User + System) * 1000 / sysconf(_SC_CLK_TCK));
 }
 
 std::string ErrorText(CubeRun &Run) {

@@ -40,6 +40,9 @@ CubeRun StartCube(const CubeStart &How);
 // signal ended it), or nothing while it still runs.
 std::optional<int> WaitForExit(CubeRun &Run, Clock::time_point Deadline);
 
+// The processor time the running program has used so far, user and system.
+std::chrono::milliseconds ProcessorTime(const CubeRun &Run);
+
 // Everything the program wrote on standard error; call once it has ended.
 std::string ErrorText(CubeRun &Run);
 

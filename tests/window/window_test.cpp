@@ -87,12 +87,42 @@ TEST_F(CubeWindow, ShowsThePictureAgainAfterItIsUnmappedAndMapped) {
   EXPECT_EQ(WaitForPicture(X, Shown, Want, Clock::now() + Patience), "");
 }
 
-TEST_F(CubeWindow, ResizedShowsThePictureAtTheLargestWholeScaleCentred) {
+// Resized, the window shows the picture at the largest whole scale that fits both its width and
+// its height, centred: the smaller of the two scales they allow.
+struct ResizeCase {
+  const char *Name;
+  int Width, Height, Scale;
+};
+
+void PrintTo(const ResizeCase &Case, std::ostream *Out) {
+  *Out << Case.Width << "x" << Case.Height;
+}
+
+class CubeWindowResized : public CubeWindow, public testing::WithParamInterface<ResizeCase> {
+protected:
+  void SetUp() override { StartServer("2000x1600"); } // room for three times 640 x 480
+};
+
+TEST_P(CubeWindowResized, ShowsThePictureAtTheLargestWholeScaleCentred) {
+  const ResizeCase &Case = GetParam();
   const Window Shown = StartCubeWindow();
   ASSERT_NE(Shown, 0u);
-  Resize(X, Shown, 700, 500);
-  EXPECT_EQ(WaitForPicture(X, Shown, FrameOne(1, 700, 500), Clock::now() + Patience), "");
+  Resize(X, Shown, Case.Width, Case.Height);
+  EXPECT_EQ(
+      WaitForPicture(X, Shown, FrameOne(Case.Scale, Case.Width, Case.Height), Clock::now() + Patience),
+      "");
 }
+
+INSTANTIATE_TEST_SUITE_P(Sizes, CubeWindowResized,
+                         testing::Values(ResizeCase{"OneEachWay", 700, 500, 1},
+                                         ResizeCase{"WideEnoughForTwo", 1400, 500, 1},
+                                         ResizeCase{"HighEnoughForTwo", 700, 1000, 1},
+                                         ResizeCase{"WideEnoughForThree", 1990, 1100, 2},
+                                         ResizeCase{"HighEnoughForThree", 1300, 1500, 2},
+                                         ResizeCase{"ThreeWithOddMargins", 1931, 1443, 3}),
+                         [](const testing::TestParamInfo<ResizeCase> &Info) {
+                           return std::string(Info.param.Name);
+                         });
 
 TEST_F(CubeWindow, AKeyEarlyInThePauseEndsTheRunWhenThePauseEnds) {
   const Window Shown = StartCubeWindow();
@@ -109,13 +139,34 @@ TEST_F(CubeWindow, AKeyEarlyInThePauseEndsTheRunWhenThePauseEnds) {
 TEST_F(CubeWindow, ModifierKeysOnTheirOwnAreNoKeystroke) {
   const Window Shown = StartCubeWindow();
   ASSERT_NE(Shown, 0u);
-  for (const KeySym Modifier : {XK_Shift_L, XK_Control_L, XK_Alt_L, XK_Super_L, XK_Shift_R})
+  for (const KeySym Modifier :
+       {XK_Shift_L, XK_Control_L, XK_Alt_L, XK_Super_L, XK_Shift_R, XK_Control_R, XK_Alt_R,
+        XK_Super_R, XK_ISO_Level3_Shift, XK_Mode_switch})
     PressKeys(X, Shown, {Modifier});
   // A keystroke would end the run when the first pause ends; instead frame 2 follows.
   ASSERT_EQ(WaitForPicture(X, Shown, FramePicture(2, 2, 1280, 960), Run.Started + 20s + Patience),
             "")
       << "a modifier ended the first pause's run";
   CloseWindow(Shown);
+}
+
+// The pause sleeps, also with a key waiting: it takes the processor for a small part of its time
+// only, however busy the machine.
+TEST_F(CubeWindow, ThePauseSleepsWithAKeyWaiting) {
+  const Window Shown = StartCubeWindow();
+  ASSERT_NE(Shown, 0u);
+  ASSERT_EQ(WaitForPicture(X, Shown, FrameOne(2, 1280, 960), Clock::now() + Patience), "");
+  PressKeys(X, Shown, {XK_a});
+  const std::chrono::milliseconds Before = ProcessorTime(Run);
+  const Clock::time_point From = Clock::now();
+  std::this_thread::sleep_until(Run.Started + 9s);
+  const std::chrono::milliseconds Used = ProcessorTime(Run) - Before;
+  const auto Span = std::chrono::duration_cast<std::chrono::milliseconds>(Clock::now() - From);
+  EXPECT_LT(Used * 4, Span) << "the pause used " << Used.count() << " ms of processor time in "
+                            << Span.count() << " ms";
+  const std::optional<int> Code = WaitForExit(Run, Run.Started + 13s);
+  ASSERT_TRUE(Code) << "still running three seconds after the pause";
+  EXPECT_EQ(*Code, 0);
 }
 
 TEST_F(CubeWindow, TheCloseRequestEndsTheRunAtOnce) {
@@ -130,8 +181,9 @@ TEST_F(CubeWindow, TheCloseRequestEndsTheRunAtOnce) {
   EXPECT_EQ(ErrorText(Run), "");
 }
 
-// Ctrl+Pause in the window and SIGINT are the same Ctrl-Break: recorded, acted on at exit.
-enum class Break { CtrlPause, Interrupt };
+// Ctrl+Pause in the window, with either Ctrl, and SIGINT are the same Ctrl-Break: recorded,
+// acted on at exit.
+enum class Break { CtrlPause, RightCtrlPause, Interrupt };
 
 class CubeWindowBreak : public CubeWindow, public testing::WithParamInterface<Break> {};
 
@@ -140,6 +192,8 @@ TEST_P(CubeWindowBreak, EndsTheRunAfterThePauseWithCaretCAndCode255) {
   ASSERT_NE(Shown, 0u);
   if (GetParam() == Break::CtrlPause)
     PressKeys(X, Shown, {XK_Control_L, XK_Pause});
+  else if (GetParam() == Break::RightCtrlPause)
+    PressKeys(X, Shown, {XK_Control_R, XK_Pause});
   else
     kill(Run.Pid, SIGINT);
   const std::optional<int> Code = WaitForExit(Run, Run.Started + 20s + Patience);
@@ -150,9 +204,12 @@ TEST_P(CubeWindowBreak, EndsTheRunAfterThePauseWithCaretCAndCode255) {
   EXPECT_EQ(ErrorText(Run), "^C\n");
 }
 
-INSTANTIATE_TEST_SUITE_P(Both, CubeWindowBreak, testing::Values(Break::CtrlPause, Break::Interrupt),
+INSTANTIATE_TEST_SUITE_P(Both, CubeWindowBreak,
+                         testing::Values(Break::CtrlPause, Break::RightCtrlPause, Break::Interrupt),
                          [](const testing::TestParamInfo<Break> &Info) {
-                           return Info.param == Break::CtrlPause ? "CtrlPause" : "Sigint";
+                           return Info.param == Break::CtrlPause        ? "CtrlPause"
+                                  : Info.param == Break::RightCtrlPause ? "RightCtrlPause"
+                                                                        : "Sigint";
                          });
 
 TEST_F(CubeWindow, AKeyInItsTerminalCountsAndStaysForTheShell) {
@@ -267,6 +324,35 @@ TEST_F(CubeWindowFullScreen, AltEnterSwitchesToTheWholeScreenAndBackAndTheRunGoe
   ASSERT_EQ(WaitForPicture(X, Shown, FramePicture(2, 1, 640, 480), Run.Started + 20s + Patience),
             "")
       << "Alt+Enter ended the first pause's run";
+  CloseWindow(Shown);
+}
+
+// Held down, Alt+Enter repeats: it switches to the whole screen once and stays there while it is
+// held, and its repeats are no keystroke either. The Enter of the keypad does it as well.
+TEST_F(CubeWindowFullScreen, AHeldAltEnterSwitchesOnceAndIsNoKeystroke) {
+  const Window Shown = StartCubeWindow();
+  ASSERT_NE(Shown, 0u);
+  ASSERT_TRUE(StartWindowManager(Server, X, Shown, Clock::now() + Patience))
+      << "Openbox did not take the window over";
+  ASSERT_EQ(WaitForPicture(X, Shown, FrameOne(1, 640, 480), Clock::now() + Patience), "");
+  HoldKeys(X, Shown, {XK_Alt_L, XK_KP_Enter});
+  // Held until a second after the window filled the screen: Return repeats meanwhile.
+  bool Full = false, Back = false;
+  for (Clock::time_point Now = Clock::now(), Until = Now + 3s; Now < Until; Now = Clock::now()) {
+    XWindowAttributes Attributes;
+    XGetWindowAttributes(X, Shown, &Attributes);
+    const bool FullNow = Attributes.width == 1300 && Attributes.height == 1000;
+    Back = Back || (Full && !FullNow);
+    if (FullNow && !Full)
+      Until = Now + 1s;
+    Full = Full || FullNow;
+    std::this_thread::sleep_for(5ms);
+  }
+  LetKeysGo(X, {XK_Alt_L, XK_KP_Enter});
+  EXPECT_TRUE(Full) << "the held Alt+Enter did not switch to the whole screen";
+  EXPECT_FALSE(Back) << "the window switched back while Alt+Enter was held";
+  EXPECT_EQ(WaitForPicture(X, Shown, FrameOne(2, 1300, 1000), Clock::now() + Patience), "");
+  EXPECT_FALSE(WaitForExit(Run, Run.Started + 11s)) << "the held Alt+Enter ended the first pause";
   CloseWindow(Shown);
 }
 

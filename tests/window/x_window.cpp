@@ -101,9 +101,19 @@ Image ReadWindow(Display *X, Window Shown) {
 }
 
 void PressKeys(Display *X, Window Shown, std::initializer_list<KeySym> Keys) {
+  HoldKeys(X, Shown, Keys);
+  LetKeysGo(X, Keys);
+}
+
+void HoldKeys(Display *X, Window Shown, std::initializer_list<KeySym> Keys) {
+  XAutoRepeatOn(X);
   XSetInputFocus(X, Shown, RevertToPointerRoot, CurrentTime);
   for (const KeySym Key : Keys)
     XTestFakeKeyEvent(X, XKeysymToKeycode(X, Key), True, CurrentTime);
+  XSync(X, False);
+}
+
+void LetKeysGo(Display *X, std::initializer_list<KeySym> Keys) {
   for (auto Key = std::rbegin(Keys); Key != std::rend(Keys); ++Key)
     XTestFakeKeyEvent(X, XKeysymToKeycode(X, *Key), False, CurrentTime);
   XSync(X, False);

@@ -22,6 +22,11 @@ Image ReadWindow(Display *X, Window Shown);
 // Gives the window the keyboard focus, presses the keys in order and lets them go in reverse.
 void PressKeys(Display *X, Window Shown, std::initializer_list<KeySym> Keys);
 
+// The two halves of PressKeys, for keys held down meanwhile: the server repeats a held key that
+// is no modifier as a keyboard does, after about two thirds of a second, 25 times a second.
+void HoldKeys(Display *X, Window Shown, std::initializer_list<KeySym> Keys);
+void LetKeysGo(Display *X, std::initializer_list<KeySym> Keys);
+
 // Asks the window to close, as a window manager's close button does.
 void RequestClose(Display *X, Window Shown);
 
