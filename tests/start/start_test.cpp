@@ -219,7 +219,9 @@ TEST(ServerLostWhileOpening, EndsTheRunWithDisplayLostWithinABound) {
       EXPECT_TRUE(TerminalGivenBack(Run)) << "killed after " << DelayUs << " us";
       ++Lost;
     } else {
-      ASSERT_FALSE(WaitForExit(Run, Clock::now())) << "ended without a word";
+      const std::optional<int> Code = WaitForExit(Run, Clock::now());
+      ASSERT_FALSE(Code) << "ended without a word, with " << *Code << ", killed after " << DelayUs
+                         << " us";
       EXPECT_FALSE(Stopped(Run.Pid));
     }
     StopCube(Run);
