@@ -17,11 +17,19 @@ install_missing() {
       missing+=("$package")
   done
   [ ${#missing[@]} -eq 0 ] && return 0
-  local sudo=()
-  [ "$(id -u)" -ne 0 ] && sudo=(sudo)
+  # apt-get as root; else through sudo, which keeps only what its own command line sets.
+  local as_root=(env)
+  if [ "$(id -u)" -ne 0 ]; then
+    command -v sudo >/dev/null || {
+      echo "Installing ${missing[*]} needs root: run this as root, or install sudo" >&2
+      return 1
+    }
+    as_root=(sudo)
+  fi
   echo "Installing ${missing[*]}" >&2
-  "${sudo[@]}" apt-get update -qq >&2
-  DEBIAN_FRONTEND=noninteractive "${sudo[@]}" apt-get install -y -qq --no-install-recommends \
+  local apt=(apt-get -o DPkg::Lock::Timeout=600 -qq)
+  "${as_root[@]}" "${apt[@]}" update >&2
+  "${as_root[@]}" DEBIAN_FRONTEND=noninteractive "${apt[@]}" install -y --no-install-recommends \
     "${missing[@]}" >&2
 }
 

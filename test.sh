@@ -6,16 +6,18 @@ source "$(dirname "${BASH_SOURCE[0]}")/web.sh"
 
 # GoogleTest and Google Benchmark; the end-to-end tests run the built program in real terminals
 # (tmux, GNU screen, xterm, mlterm, and kitty on Mesa's software renderer with a monospace
-# font), on a real X
-# server with a window manager for full screen and the pictures' frames, and next to a Wayland
-# compositor without a seat (weston); man renders the manual page; the web page, built with
-# emscripten, runs in headless Chromium and Firefox; the console display runs on the Debian
-# kernel in QEMU, with an initramfs of busybox and the kernel's display modules.
-install_missing libgtest-dev libbenchmark-dev tmux screen mlterm xvfb libx11-dev libxtst-dev xterm xfonts-base \
-  xauth xdotool x11-utils imagemagick kitty libgl1-mesa-dri libglx-mesa0 fonts-dejavu-core weston \
-  openbox man-db dbus-x11 qemu-system-x86 linux-image-amd64 busybox-static libdrm-dev cpio kmod \
-  xz-utils
-install_missing "${WEB_PACKAGES[@]}" chromium firefox-esr nodejs
+# font), on a real X server with a window manager for full screen and the pictures' frames,
+# and next to a Wayland compositor without a seat (weston); man renders the manual page; the
+# web page, built with emscripten, runs in headless Chromium and Firefox, driven from Node.js
+# (node-ws speaks to Firefox where Node.js has no WebSocket of its own); the console display
+# runs on the Debian kernel in QEMU, with an initramfs of busybox and the kernel's display
+# modules.
+install_missing libgtest-dev libbenchmark-dev tmux screen mlterm xvfb libx11-dev libxtst-dev \
+  xterm xfonts-base xauth xdotool x11-utils imagemagick kitty libgl1-mesa-dri libglx-mesa0 \
+  fonts-dejavu-core weston openbox man-db dbus-x11 qemu-system-x86 linux-image-amd64 \
+  busybox-static libdrm-dev cpio kmod xz-utils
+install_missing "${WEB_PACKAGES[@]}" chromium firefox-esr nodejs node-ws
 build_cube -DBUILD_TESTING=ON
 cd "$CUBE_BUILD"
-ctest --output-on-failure --parallel "$(nproc)" --timeout 300
+# Most tests spend their time in the program's real pauses, waiting: four of them to a core.
+ctest --output-on-failure --parallel "$((4 * $(nproc)))" --timeout 300

@@ -34,20 +34,24 @@ start_x() {
   rm -f "$STATE/display"
   Xvfb -displayfd 5 -screen 0 "$1x24" -nolisten tcp 5>"$STATE/display" 2>/dev/null &
   PIDS+=($!)
-  within 10 "the X server" test -s "$STATE/display"
+  within 30 "the X server" test -s "$STATE/display"
   export DISPLAY=":$(cat "$STATE/display")"
-  within 10 "the X server's answer" xprop -root _XKB_RULES_NAMES >/dev/null
+  within 30 "the X server's answer" xprop -root _XKB_RULES_NAMES >/dev/null
 }
 
 # WINDOW := the window of process PID named NAME, once it is there; then a window manager puts
 # it in a frame. The manager comes second: it takes over the windows already there as it
 # starts, while a window mapped during its start can be missed.
 frame_window() {
-  within 10 "a window named $2" xdotool search --all --pid "$1" --name "$2" >/dev/null
-  WINDOW=$(xdotool search --all --pid "$1" --name "$2" | head -1)
+  # xdotool's search fails when a window goes away while it looks, as the program's own may.
+  found() {
+    WINDOW=$(xdotool search --all --pid "$1" --name "$2" 2>/dev/null | head -1) &&
+      [ -n "$WINDOW" ]
+  }
+  within 30 "a window named $2" found "$1" "$2"
   openbox --sm-disable >/dev/null 2>&1 &
   PIDS+=($!)
-  within 10 "the frame of $2" sh -c "xprop -id $WINDOW _NET_FRAME_EXTENTS | grep -q ="
+  within 30 "the frame of $2" sh -c "xprop -id $WINDOW _NET_FRAME_EXTENTS | grep -q ="
   xdotool windowactivate --sync "$WINDOW" 2>/dev/null || true # only the title bar shows it
 }
 
@@ -68,7 +72,7 @@ keep_picture() {
       shows_green "$STATE/shot.ppm" && cmp -s "$STATE/shot.ppm" "$STATE/last.ppm"
   }
   rm -f "$STATE/shot.ppm"
-  within 10 "the whole cube in $name" take
+  within 30 "the whole cube in $name" take
   # The smallest PNG: no time stamps or other text chunks.
   convert "$STATE/shot.ppm" -strip "$FOLDER/$name.png"
 }
@@ -102,11 +106,13 @@ picture_sixel() {
   stop_all
 }
 
-# Any other terminal: tmux in xterm, showing the graphics screen in braille characters.
+# Any other terminal: tmux in xterm, in a UTF-8 locale, showing the graphics screen in braille
+# characters.
 picture_braille() {
   start_xterm tmux -u8 -geometry 120x45 \
     -fn -misc-fixed-medium-r-semicondensed--13-120-75-75-c-60-iso10646-1 \
-    -e tmux -u -S "$STATE/tmux" -f /dev/null new-session env -u DISPLAY "$CUBE" \; set status off
+    -e env LC_ALL=C.UTF-8 tmux -u -S "$STATE/tmux" -f /dev/null new-session env -u DISPLAY "$CUBE" \; \
+    set status off
   keep_picture braille
   stop_all
 }
@@ -136,9 +142,10 @@ picture_ascii() {
 # The web page in headless Chromium, served from a local port, in an 800 x 600 window: frame 1
 # on the canvas, centred on black. Virtual time runs the page into its first pause.
 picture_page() {
-  python3 -m http.server --bind 127.0.0.1 --directory "$PAGE" 0 >"$STATE/server.log" 2>&1 &
+  # Unbuffered, so that the line with the port is in the log at once.
+  python3 -u -m http.server --bind 127.0.0.1 --directory "$PAGE" 0 >"$STATE/server.log" 2>&1 &
   PIDS+=($!)
-  within 10 "the page's server" grep -q 'port [0-9]' "$STATE/server.log"
+  within 30 "the page's server" grep -q 'port [0-9]' "$STATE/server.log"
   local port
   port=$(grep -oE 'port [0-9]+' "$STATE/server.log" | head -1 | cut -d' ' -f2)
   local sandbox=()

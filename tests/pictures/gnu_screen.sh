@@ -33,16 +33,20 @@ shows_lines() {
   shot during
   "$screen_check" "$STATE/during.ppm" "$BACKGROUND" 2>"$STATE/check"
 }
-for _ in $(seq 50); do shows_lines && break || sleep 0.1; done
-shows_lines || fail "not lines of #55FF55 on #000000: $(cat "$STATE/check")"
+(within 30 "lines of #55FF55 on #000000" shows_lines) ||
+  fail "not lines of #55FF55 on #000000: $(cat "$STATE/check")"
 
 xdotool windowfocus --sync "$WINDOW" key x
-within 15 "cube's end" test -e "$STATE/status"
+within 30 "cube's end" test -e "$STATE/status"
 [ "$(cat "$STATE/status")" = 0 ] || fail "exit status $(cat "$STATE/status"), expected 0"
-sleep 0.3
-screen -S cube-test -X hardcopy "$STATE/hardcopy"
-within 5 "screen's hardcopy" test -s "$STATE/hardcopy"
-lines=$(grep -v '^ *$' "$STATE/hardcopy" | sed 's/ *$//' | paste -sd '|')
-[ "$lines" = 'after cube' ] || [ "$lines" = 'before cube|after cube' ] ||
-  fail "the screen after the run: $lines"
+# What screen shows once it has read all of cube's output.
+given_back() {
+  rm -f "$STATE/hardcopy"
+  screen -S cube-test -X hardcopy "$STATE/hardcopy"
+  within 5 "screen's hardcopy" test -s "$STATE/hardcopy"
+  lines=$(grep -v '^ *$' "$STATE/hardcopy" | sed 's/ *$//' | paste -sd '|')
+  [ "$lines" = 'after cube' ] || [ "$lines" = 'before cube|after cube' ]
+}
+(within 10 "the screen after the run" given_back 2>/dev/null) || true
+given_back || fail "the screen after the run: $lines"
 [ "$(head -1 "$STATE/hardcopy" | sed 's/ *$//')" != '' ] || fail "the shell's line not at the top"

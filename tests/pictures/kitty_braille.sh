@@ -13,5 +13,5 @@ shows_lines() {
   shot during
   "$screen_check" "$STATE/during.ppm" "$BACKGROUND" 2>"$STATE/check"
 }
-for _ in $(seq 50); do shows_lines && break || sleep 0.1; done
-shows_lines || fail "not lines of #55FF55 on #000000: $(cat "$STATE/check")"
+(within 30 "lines of #55FF55 on #000000" shows_lines) ||
+  fail "not lines of #55FF55 on #000000: $(cat "$STATE/check")"

@@ -11,8 +11,7 @@ source "$(dirname "$0")/kitty_session.sh"
 
 write_shell "$cube"
 start_kitty "$width" "$height" "$STATE/shell.sh"
-sleep 0.5
-shot before
+steady_shot before
 
 "$frame_picture" 1 >"$STATE/frame1.ppm"
 touch "$STATE/go"
@@ -20,12 +19,10 @@ shows_frame() {
   shot during
   "$screen_check" "$STATE/during.ppm" "$BACKGROUND" "$STATE/frame1.ppm" "$scale" 2>"$STATE/check"
 }
-for _ in $(seq 50); do shows_frame && break || sleep 0.1; done
-shows_frame || fail "frame 1 is not shown exactly at scale $scale: $(cat "$STATE/check")"
+(within 30 "frame 1 shown exactly" shows_frame) ||
+  fail "frame 1 is not shown exactly at scale $scale: $(cat "$STATE/check")"
 
 xdotool windowfocus --sync "$WINDOW" key x
-within 15 "cube's end" test -e "$STATE/status"
+within 30 "cube's end" test -e "$STATE/status"
 [ "$(cat "$STATE/status")" = 0 ] || fail "exit status $(cat "$STATE/status"), expected 0"
-sleep 0.5
-shot after
-cmp -s "$STATE/before.ppm" "$STATE/after.ppm" || fail "the main screen is not as it was"
+within 30 "the main screen as it was" shot_same_as after before

@@ -17,7 +17,7 @@ start_kitty() {
     -o background="$BACKGROUND" -o color0='#222222' -o color10='#23FD00' \
     -o cursor_blink_interval=0 -o update_check_interval=0 "${@:4}" bash "$3" 2>"$STATE/kitty.log" &
   PIDS+=($!)
-  within 20 "kitty's shell" test -e "$STATE/ready"
+  within 30 "kitty's shell" test -e "$STATE/ready"
   find_window "${PIDS[1]}" kitty
 }
 

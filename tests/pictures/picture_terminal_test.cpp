@@ -31,7 +31,7 @@ const Framebuffer &FrameOne() {
 
 // Reads until the output from byte From holds Count whole kitty images; they are in Images.
 bool ReadKittyImages(Session &S, size_t Count, std::vector<KittyImage> &Images, size_t From = 0) {
-  for (int Tries = 0; Tries < 30; ++Tries) {
+  for (int Tries = 0; Tries < 100; ++Tries) {
     Images.clear();
     if (DecodeKittyImages(std::string_view(S.Output).substr(From), Images).empty() &&
         Images.size() >= Count)
@@ -57,8 +57,8 @@ void ExpectFrameOne(const KittyImage &Image, int Scale = 1) {
 
 TEST(KittyTerminalTest, ShowsFrameOneExactlyAndDeletesTheImageAtTheEnd) {
   Session S(Pixels(120, 40, 960, 640), "", {"TERM=xterm-kitty", "COLORTERM=truecolor"});
-  ASSERT_TRUE(S.ReadUntil(GraphicsQuery, 5));
-  ASSERT_TRUE(S.ReadUntil(Question, 1));
+  ASSERT_TRUE(S.ReadUntil(GraphicsQuery, 10));
+  ASSERT_TRUE(S.ReadUntil(Question, 10));
   EXPECT_LT(S.Output.find(GraphicsQuery), S.Output.find(Question)) << "the query comes first";
   S.Type(BothAnswer);
   std::vector<KittyImage> Images;
@@ -87,7 +87,7 @@ TEST(KittyTerminalTest, ShowsFrameOneExactlyAndDeletesTheImageAtTheEnd) {
 // centred 35 and 14 pixels in, which is cell 4, 1 and an offset of 8, 14 in it.
 TEST(KittyTerminalTest, ScalesTheImageAndCentresItToThePixel) {
   Session S(Pixels(150, 52, 1350, 988), "", {"TERM=xterm-kitty"});
-  ASSERT_TRUE(S.ReadUntil(Question, 5));
+  ASSERT_TRUE(S.ReadUntil(Question, 10));
   S.Type(KittyAnswer);
   std::vector<KittyImage> Images;
   ASSERT_TRUE(ReadKittyImages(S, 2, Images));
@@ -118,7 +118,7 @@ TEST(KittyTerminalTest, SwitchesAtTheExactSizesOfEachScale) {
       {80, 30, 1, "\x1b[H"},
   };
   Session S(Pixels(80, 30, 640, 480), "", {"TERM=xterm-kitty"});
-  ASSERT_TRUE(S.ReadUntil(Question, 5));
+  ASSERT_TRUE(S.ReadUntil(Question, 10));
   S.Type(KittyAnswer);
   size_t From = 0;
   int Before = 0;
@@ -128,7 +128,7 @@ TEST(KittyTerminalTest, SwitchesAtTheExactSizesOfEachScale) {
       S.Resize(Pixels(Step.Columns, Step.Rows, Step.Columns * 8, Step.Rows * 16));
     std::vector<KittyImage> Images;
     if (Step.Scale == 0) {
-      ASSERT_TRUE(S.ReadUntil(Braille, 2, From)) << "no braille at " << Size;
+      ASSERT_TRUE(S.ReadUntil(Braille, 10, From)) << "no braille at " << Size;
       EXPECT_EQ(S.Output.find(DeleteImage, From) != std::string::npos, Before != 0)
           << "the image deleted, only when there was one, at " << Size;
     } else {
@@ -145,9 +145,9 @@ TEST(KittyTerminalTest, SwitchesAtTheExactSizesOfEachScale) {
 
 TEST(KittyTerminalTest, ResizeSwitchesBetweenTheImageAndBraille) {
   Session S(Pixels(100, 40, 600, 520), "", {"TERM=xterm-kitty"}); // too small for 640 x 480
-  ASSERT_TRUE(S.ReadUntil(Question, 5));
+  ASSERT_TRUE(S.ReadUntil(Question, 10));
   S.Type(KittyAnswer);
-  ASSERT_TRUE(S.ReadUntil(Braille, 2));
+  ASSERT_TRUE(S.ReadUntil(Braille, 10));
   EXPECT_EQ(S.Output.find("\x1b_Ga=T"), std::string::npos);
 
   size_t From = S.Output.size();
@@ -158,7 +158,7 @@ TEST(KittyTerminalTest, ResizeSwitchesBetweenTheImageAndBraille) {
 
   From = S.Output.size();
   S.Resize(Pixels(106, 40, 640, 520)); // 106 columns of 6 pixels hold only 636
-  ASSERT_TRUE(S.ReadUntil(Braille, 2, From)) << "no braille after shrinking";
+  ASSERT_TRUE(S.ReadUntil(Braille, 10, From)) << "no braille after shrinking";
   EXPECT_NE(S.Output.find(DeleteImage, From), std::string::npos) << "the image left behind";
   S.Type("q");
   EXPECT_EQ(S.Ending(15), "exit=0 key=[q]");
@@ -170,17 +170,17 @@ TEST(KittyTerminalTest, ResizeSwitchesBetweenTheImageAndBraille) {
 // dropped: the program goes on at once, still in the foreground.
 TEST(KittyTerminalTest, EveryStopDeletesTheImageAndTheTerminalTakenAgainShowsItWhole) {
   Session S(Pixels(120, 40, 960, 640), "", {"TERM=xterm-kitty"});
-  ASSERT_TRUE(S.ReadUntil(Question, 5));
+  ASSERT_TRUE(S.ReadUntil(Question, 10));
   S.Type(KittyAnswer);
   std::vector<KittyImage> Images;
   ASSERT_TRUE(ReadKittyImages(S, 2, Images));
   for (int Stop = 1; Stop <= 2; ++Stop) {
     const size_t From = S.Output.size();
     ASSERT_EQ(kill(-S.Shell, SIGTSTP), 0);
-    ASSERT_TRUE(S.ReadUntil(DeleteImage + LeaveScreen, 2, From))
+    ASSERT_TRUE(S.ReadUntil(DeleteImage + LeaveScreen, 10, From))
         << "the image left on stop " << Stop;
     const size_t Back = S.Output.find(DeleteImage + LeaveScreen, From);
-    ASSERT_TRUE(S.ReadUntil("\x1b[?1049h", 2, Back)) << "the terminal not taken again";
+    ASSERT_TRUE(S.ReadUntil("\x1b[?1049h", 10, Back)) << "the terminal not taken again";
     ASSERT_TRUE(ReadKittyImages(S, 1, Images, Back))
         << "the picture not shown whole again after stop " << Stop;
     ExpectFrameOne(Images.back());
@@ -207,13 +207,13 @@ long PeakMemoryKb(pid_t Pid) {
 TEST(LargeTerminalTest, TheLargestReportedSizeCostsLittle) {
   for (const bool Kitty : {false, true}) {
     Session S(Pixels(65535, 65535, 65535, 65535), "", {Kitty ? "TERM=xterm-kitty" : "TERM=xterm"});
-    ASSERT_TRUE(S.ReadUntil(Question, 5));
+    ASSERT_TRUE(S.ReadUntil(Question, 10));
     S.Type(Kitty ? KittyAnswer : "\x1b[?62;c");
     std::vector<KittyImage> Images;
     if (Kitty)
       ASSERT_TRUE(ReadKittyImages(S, 2, Images)) << "no kitty image";
     else
-      ASSERT_TRUE(S.ReadUntil(Braille, 2)) << "no braille";
+      ASSERT_TRUE(S.ReadUntil(Braille, 10)) << "no braille";
     const pid_t Cube = static_cast<pid_t>(std::stol([&] {
       std::ifstream Children("/proc/" + std::to_string(S.Shell) + "/task/" +
                              std::to_string(S.Shell) + "/children");
@@ -264,9 +264,9 @@ std::vector<std::string> TextScreen(std::string_view Output) {
 // cell is 10 x 20 pixels; the 64 cells of a row are centred from column 9 on. The characters
 // keep lines lines: each kind of line is among them.
 void ExpectAsciiFrameOne(Session &S, const std::string &Answer) {
-  ASSERT_TRUE(S.ReadUntil(Question, 5));
+  ASSERT_TRUE(S.ReadUntil(Question, 10));
   S.Type(Answer);
-  ASSERT_TRUE(S.ReadUntil("\x1b[?1049h", 2));
+  ASSERT_TRUE(S.ReadUntil("\x1b[?1049h", 10));
   S.Type("q");
   ASSERT_EQ(S.Ending(15), "exit=0 key=[q]");
   const auto Above = std::find_if(S.Output.begin(), S.Output.end(),

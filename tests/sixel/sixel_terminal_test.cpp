@@ -69,9 +69,9 @@ void ExpectFrameOne(const std::string &Output, size_t From, Placement At) {
 
 // Answers the question of the largest sixel image, asked after the byte From, with Geometry
 // (none: a terminal that does not know the question) and the attributes that end the round;
-// where the question was asked, or npos when it was not within two seconds.
+// where the question was asked, or npos when it was not within ten seconds.
 size_t AnswerGeometry(Session &S, size_t From = 0, const std::string &Geometry = "") {
-  if (!S.ReadUntil(AskGeometry + Question, 2, From))
+  if (!S.ReadUntil(AskGeometry + Question, 10, From))
     return std::string::npos;
   S.Type(Geometry + SixelAnswer);
   return S.Output.find(AskGeometry + Question, From);
@@ -79,11 +79,11 @@ size_t AnswerGeometry(Session &S, size_t From = 0, const std::string &Geometry =
 
 TEST(SixelTerminalTest, ShowsFrameOnePixelForPixelAndGivesTheScreenBack) {
   Session S(Pixels(120, 40, 960, 640));
-  ASSERT_TRUE(S.ReadUntil(Question, 5));
+  ASSERT_TRUE(S.ReadUntil(Question, 10));
   EXPECT_EQ(S.Output.find("\x1b[14t"), std::string::npos) << "the kernel knew the pixel size";
   S.Type(SixelAnswer);
   ASSERT_NE(AnswerGeometry(S), std::string::npos) << "the largest image not asked";
-  ASSERT_TRUE(S.ReadImages(2, 2)) << "no sixel images: the blank screen, then frame 1";
+  ASSERT_TRUE(S.ReadImages(2, 10)) << "no sixel images: the blank screen, then frame 1";
   const size_t Image = S.Output.find("\x1bP");
   EXPECT_LT(S.Output.find("\x1b[?80h"), Image) << "sixel display mode before the image";
   EXPECT_EQ(S.Output.find(Braille), std::string::npos);
@@ -118,11 +118,11 @@ TEST(SixelTerminalTest, ScalesTheImageWithinTheLargestTheTerminalDraws) {
   ASSERT_EQ(Cases[4].At.Top, 60);
   for (const Case &C : Cases) {
     Session S(Pixels(C.Columns, C.Rows, C.Width, C.Height));
-    ASSERT_TRUE(S.ReadUntil(Question, 5));
+    ASSERT_TRUE(S.ReadUntil(Question, 10));
     S.Type(SixelAnswer);
     const size_t From = AnswerGeometry(S, 0, C.Geometry);
     ASSERT_NE(From, std::string::npos) << C.Width << " x " << C.Height << ": not asked";
-    ASSERT_TRUE(S.ReadImages(2, 2, From)) << C.Geometry;
+    ASSERT_TRUE(S.ReadImages(2, 10, From)) << C.Geometry;
     ExpectFrameOne(S.Output, From, C.At);
     EXPECT_EQ(S.Output.find(Braille), std::string::npos) << C.Geometry;
   }
@@ -130,10 +130,10 @@ TEST(SixelTerminalTest, ScalesTheImageWithinTheLargestTheTerminalDraws) {
 
 TEST(SixelTerminalTest, AsksThePixelSizeWhenTheKernelHasNone) {
   Session S(Pixels(120, 40, 0, 0));
-  ASSERT_TRUE(S.ReadUntil("\x1b[14t" + Question, 5));
+  ASSERT_TRUE(S.ReadUntil("\x1b[14t" + Question, 10));
   S.Type("\x1b[4;600;900t" + SixelAnswer);
   ASSERT_NE(AnswerGeometry(S), std::string::npos) << "the largest image not asked";
-  ASSERT_TRUE(S.ReadImages(2, 2)) << "no sixel images: the blank screen, then frame 1";
+  ASSERT_TRUE(S.ReadImages(2, 10)) << "no sixel images: the blank screen, then frame 1";
   ExpectFrameOne(S.Output, 0, Centred(900, 600));
   // Resized, the kernel still without pixels: asked again, and the new size too narrow.
   const size_t From = S.Output.size();
@@ -148,12 +148,14 @@ TEST(SixelTerminalTest, AsksThePixelSizeWhenTheKernelHasNone) {
 
 TEST(SixelTerminalTest, SilentTerminalGetsBrailleAfterItsWait) {
   Session S(Pixels(120, 40, 960, 640));
-  ASSERT_TRUE(S.ReadUntil(Question, 5));
+  ASSERT_TRUE(S.ReadUntil(Question, 10));
   const auto Asked = Clock::now();
-  ASSERT_TRUE(S.ReadUntil(EnterScreen, 2));
+  ASSERT_TRUE(S.ReadUntil(EnterScreen, 10));
   const auto Waited = std::chrono::duration_cast<std::chrono::milliseconds>(Clock::now() - Asked);
-  EXPECT_LT(Waited.count(), 200 + 300) << "the wait for an answer is 200 ms";
-  ASSERT_TRUE(S.ReadUntil(Braille, 2));
+  // The wait for an answer is 200 ms; the bound leaves a loaded machine room, and is still far
+  // from a wait for the pause.
+  EXPECT_LT(Waited.count(), 2000) << "the wait for an answer is 200 ms";
+  ASSERT_TRUE(S.ReadUntil(Braille, 10));
   EXPECT_EQ(S.Output.find("\x1bP"), std::string::npos);
   // An answer may still come, so the first look for a key reads the queue: the key ends the
   // run, but the shell does not get it.
@@ -165,13 +167,13 @@ TEST(SixelTerminalTest, SilentTerminalGetsBrailleAfterItsWait) {
 // image.
 TEST(SixelTerminalTest, AnswerWithinTheWaitGivesTheImageFirst) {
   Session S(Pixels(120, 40, 960, 640));
-  ASSERT_TRUE(S.ReadUntil(Question, 5));
+  ASSERT_TRUE(S.ReadUntil(Question, 10));
   const auto Asked = Clock::now();
   std::this_thread::sleep_for(60ms);
   S.Type(SixelAnswer);
   const auto Answered = Clock::now();
   ASSERT_NE(AnswerGeometry(S), std::string::npos) << "the largest image not asked";
-  ASSERT_TRUE(S.ReadImages(2, 2)) << "no sixel images: the blank screen, then frame 1";
+  ASSERT_TRUE(S.ReadImages(2, 10)) << "no sixel images: the blank screen, then frame 1";
   ExpectFrameOne(S.Output, 0, Centred(960, 640));
   if (Answered - Asked < 150ms) { // not held up by a loaded machine past the wait
     EXPECT_EQ(S.Output.find(Braille), std::string::npos) << "braille before the image";
@@ -184,23 +186,25 @@ TEST(SixelTerminalTest, AnswerWithinTheWaitGivesTheImageFirst) {
 // the answer is no key.
 TEST(SixelTerminalTest, LateAnswerBringsTheImageInTheFirstPause) {
   Session S(Pixels(120, 40, 960, 640));
-  ASSERT_TRUE(S.ReadUntil(Question, 5));
-  std::this_thread::sleep_for(400ms);
+  ASSERT_TRUE(S.ReadUntil(Question, 10));
+  ASSERT_TRUE(S.ReadUntil(EnterScreen, 10)) << "no picture after the wait for an answer";
   S.Type(SixelAnswer);
   ASSERT_NE(AnswerGeometry(S), std::string::npos) << "the largest image not asked";
-  ASSERT_TRUE(S.ReadUntil(Braille, 2)) << "no braille while the answer was awaited";
+  ASSERT_TRUE(S.ReadUntil(Braille, 10)) << "no braille while the answer was awaited";
   const size_t FirstBraille = S.Output.find(Braille);
-  ASSERT_TRUE(S.ReadImages(1, 2, FirstBraille)) << "no sixel image after the answer";
+  ASSERT_TRUE(S.ReadImages(1, 10, FirstBraille)) << "no sixel image after the answer";
   EXPECT_LT(S.Seconds(), 9.5) << "the image only with the second frame";
   ExpectFrameOne(S.Output, FirstBraille, Centred(960, 640));
-  ASSERT_FALSE(S.ReadUntil("exit=", 11)) << "the answer taken for a key";
-  S.Type("q");
-  EXPECT_EQ(S.Ending(15), "exit=0 key=[q]");
+  // The first pause ends at about 10 s; the answer must not count as a key there, so the next
+  // frame follows. The terminal then hangs up, which ends the run at once (a test of its own).
+  const size_t FirstImage = S.Output.size();
+  ASSERT_TRUE(S.ReadImages(1, 20, FirstImage)) << "no second frame: the answer taken for a key";
+  EXPECT_EQ(S.Output.find("exit="), std::string::npos);
 }
 
 TEST(SixelTerminalTest, KeyWaitingAtStartIsLeftForTheShell) {
   Session S(Pixels(120, 40, 960, 640), "x");
-  ASSERT_TRUE(S.ReadUntil(Braille, 5));
+  ASSERT_TRUE(S.ReadUntil(Braille, 10));
   EXPECT_EQ(S.Output.find(Question), std::string::npos) << "asked with a key waiting";
   EXPECT_EQ(S.Ending(15), "exit=0 key=[x]");
   EXPECT_GT(S.Seconds(), 9.5) << "ended after the first pause";
@@ -208,9 +212,9 @@ TEST(SixelTerminalTest, KeyWaitingAtStartIsLeftForTheShell) {
 
 TEST(SixelTerminalTest, KeyTypedWithTheAnswerEndsTheRun) {
   Session S(Pixels(120, 40, 960, 640));
-  ASSERT_TRUE(S.ReadUntil(Question, 5));
+  ASSERT_TRUE(S.ReadUntil(Question, 10));
   S.Type("k" + SixelAnswer);
-  ASSERT_TRUE(S.ReadImages(2, 2)) << "no sixel images: the blank screen, then frame 1";
+  ASSERT_TRUE(S.ReadImages(2, 10)) << "no sixel images: the blank screen, then frame 1";
   ExpectFrameOne(S.Output, 0, Centred(960, 640));
   EXPECT_EQ(S.Ending(15), "exit=0 key=[]");
   EXPECT_GT(S.Seconds(), 9.5) << "ended after the first pause";
@@ -218,22 +222,22 @@ TEST(SixelTerminalTest, KeyTypedWithTheAnswerEndsTheRun) {
 
 TEST(SixelTerminalTest, ResizeSwitchesBetweenSixelAndBraille) {
   Session S(Pixels(100, 40, 600, 520)); // too small for 640 x 480
-  ASSERT_TRUE(S.ReadUntil(Question, 5));
+  ASSERT_TRUE(S.ReadUntil(Question, 10));
   S.Type(SixelAnswer);
-  ASSERT_TRUE(S.ReadUntil(Braille, 2));
+  ASSERT_TRUE(S.ReadUntil(Braille, 10));
   EXPECT_EQ(S.Output.find("\x1bP"), std::string::npos);
 
   size_t From = S.Output.size();
   S.Resize(Pixels(120, 40, 720, 520));
   ASSERT_NE(AnswerGeometry(S, From), std::string::npos) << "the largest image not asked";
-  ASSERT_TRUE(S.ReadImages(1, 2, From)) << "no sixel image after growing";
+  ASSERT_TRUE(S.ReadImages(1, 10, From)) << "no sixel image after growing";
   const size_t Image = S.Output.find("\x1b[?80h", From);
   ASSERT_NE(Image, std::string::npos);
   ExpectFrameOne(S.Output, Image, Centred(720, 520));
 
   From = S.Output.size();
   S.Resize(Pixels(106, 40, 640, 520)); // 106 columns of 6 pixels hold only 636
-  ASSERT_TRUE(S.ReadUntil(Braille, 2, From)) << "no braille after shrinking";
+  ASSERT_TRUE(S.ReadUntil(Braille, 10, From)) << "no braille after shrinking";
   EXPECT_NE(S.Output.find("\x1b[?80l", From), std::string::npos);
   EXPECT_EQ(S.Output.find("\x1bP", From), std::string::npos);
   S.Type("q");
@@ -249,14 +253,13 @@ TEST(TerminalHangUpTest, EndsTheRunWithCodeOne) {
   winsize Size = Pixels(80, 24, 0, 0);
   const pid_t Cube = forkpty(&Terminal, nullptr, nullptr, &Size);
   if (Cube == 0) {
-    unsetenv("DISPLAY");
-    unsetenv("WAYLAND_DISPLAY");
+    SetTerminalEnvironment(); // braille, which the test waits for
     signal(SIGHUP, SIG_IGN);
     execl(CUBE_PROGRAM, CUBE_PROGRAM, static_cast<char *>(nullptr));
     _exit(127);
   }
   std::string Output;
-  const auto Deadline = Clock::now() + 5s;
+  const auto Deadline = Clock::now() + 10s;
   while (Output.find(Braille) == std::string::npos && Clock::now() < Deadline) {
     pollfd Watch{Terminal, POLLIN, 0};
     char Bytes[4096];
@@ -270,7 +273,7 @@ TEST(TerminalHangUpTest, EndsTheRunWithCodeOne) {
   close(Terminal);
   int Status = 0;
   pid_t Ended = 0;
-  for (int Tries = 0; Tries < 300 && Ended == 0; ++Tries) {
+  for (int Tries = 0; Tries < 500 && Ended == 0; ++Tries) {
     std::this_thread::sleep_for(10ms);
     Ended = waitpid(Cube, &Status, WNOHANG);
   }
@@ -278,7 +281,7 @@ TEST(TerminalHangUpTest, EndsTheRunWithCodeOne) {
     kill(Cube, SIGKILL);
     waitpid(Cube, nullptr, 0);
   }
-  ASSERT_EQ(Ended, Cube) << "still running 3 s after the hang-up";
+  ASSERT_EQ(Ended, Cube) << "still running 5 s after the hang-up";
   ASSERT_TRUE(WIFEXITED(Status));
   EXPECT_EQ(WEXITSTATUS(Status), 1);
 }

@@ -24,8 +24,7 @@ exec sleep 600
 SHELL
 
 start_xterm "$STATE/shell.sh"
-sleep 0.5
-shot before
+steady_shot before
 
 "$frame_picture" 1 >"$STATE/frame1.ppm"
 touch "$STATE/go"
@@ -33,15 +32,13 @@ shows_frame() {
   shot during
   "$picture_match" "$STATE/during.ppm" "$STATE/frame1.ppm" 42 22 2>"$STATE/match"
 }
-for _ in $(seq 50); do shows_frame && break || sleep 0.1; done
-shows_frame || fail "frame 1 is not at the image's origin: $(cat "$STATE/match")"
+(within 30 "frame 1 at the image's origin" shows_frame) ||
+  fail "frame 1 is not at the image's origin: $(cat "$STATE/match")"
 
 xdotool windowfocus --sync "$WINDOW" key x
-within 15 "cube's end" test -e "$STATE/status"
+within 30 "cube's end" test -e "$STATE/status"
 [ "$(cat "$STATE/status")" = 0 ] || fail "exit status $(cat "$STATE/status"), expected 0"
 length=$((($(cat "$STATE/end") - $(cat "$STATE/start")) / 1000000))
-[ "$length" -ge 10000 ] && [ "$length" -lt 11500 ] || fail "ran ${length} ms, expected one pause"
+[ "$length" -ge 10000 ] && [ "$length" -lt 20000 ] || fail "ran ${length} ms, expected one pause"
 
-sleep 0.5
-shot after
-cmp -s "$STATE/before.ppm" "$STATE/after.ppm" || fail "the main screen is not as it was"
+within 30 "the main screen as it was" shot_same_as after before

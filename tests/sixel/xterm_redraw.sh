@@ -27,7 +27,6 @@ shows_last() {
   shot now
   "$picture_match" "$STATE/now.ppm" "$STATE/last.ppm" 2 2 2>"$STATE/match"
 }
-for _ in $(seq 30); do shows_last && break || sleep 0.1; done
-shows_last || fail "frame $frames is not shown: $(cat "$STATE/match")"
+(within 30 "frame $frames shown" shows_last) || fail "frame $frames is not shown: $(cat "$STATE/match")"
 redraw
-shows_last || fail "frame $frames is not shown after a redraw: $(cat "$STATE/match")"
+(within 30 "frame $frames shown again" shows_last) || fail "frame $frames is not shown after a redraw: $(cat "$STATE/match")"

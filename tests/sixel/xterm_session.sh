@@ -11,7 +11,7 @@ start_xterm() {
   start_x_server
   xterm -ti vt340 -b 2 -geometry 120x40 -e bash "$1" &
   PIDS+=($!)
-  within 10 "xterm's shell" test -e "$STATE/ready"
+  within 30 "xterm's shell" test -e "$STATE/ready"
   find_window "${PIDS[1]}" xterm
 }
 
@@ -19,5 +19,4 @@ start_xterm() {
 redraw() {
   xdotool windowunmap --sync "$WINDOW"
   xdotool windowmap --sync "$WINDOW"
-  sleep 0.5
 }

@@ -33,6 +33,15 @@ inline winsize Pixels(int Columns, int Rows, int Width, int Height) {
           static_cast<unsigned short>(Width), static_cast<unsigned short>(Height)};
 }
 
+// In a child about to run cube: no display server, and the terminal is an xterm in a UTF-8 locale
+// without direct colour, whatever the caller's environment says.
+inline void SetTerminalEnvironment() {
+  for (const char *Name : {"DISPLAY", "WAYLAND_DISPLAY", "COLORTERM", "TMUX"})
+    unsetenv(Name);
+  setenv("TERM", "xterm-256color", 1);
+  setenv("LC_ALL", "C.UTF-8", 1);
+}
+
 struct Session {
   int Terminal = -1;
   pid_t Shell = -1;
@@ -47,10 +56,7 @@ struct Session {
           const char *ShellLine = SessionShellLine) {
     Shell = forkpty(&Terminal, nullptr, nullptr, &Size);
     if (Shell == 0) {
-      for (const char *Name : {"DISPLAY", "WAYLAND_DISPLAY", "COLORTERM", "TMUX"})
-        unsetenv(Name);
-      setenv("TERM", "xterm-256color", 1);
-      setenv("LC_ALL", "C.UTF-8", 1);
+      SetTerminalEnvironment();
       for (const char *Setting : Environment)
         if (const char *Equals = std::strchr(Setting, '='))
           setenv(std::string(Setting, Equals).c_str(), Equals + 1, 1);

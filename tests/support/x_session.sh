@@ -3,7 +3,7 @@
 # processes started, both gone with the test; the server; the terminal's window and its
 # screenshots.
 # Usage: source x_session.sh; start_x_server; TERMINAL & PIDS+=($!); find_window PID NAME;
-#        shot NAME   (NAME.ppm in $STATE)
+#        shot NAME, steady_shot NAME   (NAME.ppm in $STATE)
 set -euo pipefail
 
 STATE=$(mktemp -d)
@@ -17,7 +17,7 @@ source "$(dirname "${BASH_SOURCE[0]}")/waiting.sh"
 start_x_server() {
   Xvfb -displayfd 5 -screen 0 "${X_SCREEN:-1280x1024}x24" -nolisten tcp 5>"$STATE/display" 2>/dev/null &
   PIDS+=($!)
-  within 10 "the X server" test -s "$STATE/display"
+  within 30 "the X server" test -s "$STATE/display"
   export DISPLAY=":$(cat "$STATE/display")"
 }
 
@@ -28,3 +28,19 @@ find_window() {
 }
 
 shot() { import -window "$WINDOW" -depth 8 "ppm:$STATE/$1.ppm"; }
+
+# Takes screenshots NAME (with SHOOT NAME, by default shot) until two in a row are the same and
+# show more than one colour: the terminal has drawn what it shows.
+steady_shot() {
+  local shoot=${2:-shot}
+  drawn() {
+    mv -f "$STATE/$1.ppm" "$STATE/$1.last.ppm" 2>/dev/null || true
+    "$shoot" "$1" && cmp -s "$STATE/$1.ppm" "$STATE/$1.last.ppm" &&
+      [ "$(identify -format %k "$STATE/$1.ppm")" -gt 1 ]
+  }
+  rm -f "$STATE/$1.ppm"
+  within 30 "the terminal drawn ($1)" drawn "$1"
+}
+
+# Takes the screenshot NAME; true when it is the same as the screenshot EARLIER.
+shot_same_as() { shot "$1" && cmp -s "$STATE/$1.ppm" "$STATE/$2.ppm"; } # NAME EARLIER

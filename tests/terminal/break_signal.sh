@@ -13,14 +13,14 @@ shift
 [ "${1:-}" != closed ] || { output=closed && shift; }
 start_terminal "$cube" 80 24 "$output"
 run_cube
-within 2 "the picture" shows_picture
+within 10 "the picture" shows_picture
 sleep_until_ran 1000
 kill -INT "$(cube_pid)"
 if [ $# -gt 0 ]; then
   sleep_until_ran 2000
   send "$@"
 fi
-wait_for_end 12
+wait_for_end 20
 expect_eq "$(exit_status)" 255 "exit status"
 expect_one_pause
 expect_terminal_restored "$SCREEN_BEFORE"$'\n^C' "0,$((${CURSOR_BEFORE#*,} + 1))"

@@ -8,7 +8,7 @@ source "$(dirname "$0")/terminal_session.sh"
 run_cube_showing_picture "$1"
 sleep_until_ran 1000
 send "$2"
-wait_for_end 12
+wait_for_end 20
 expect_eq "$(exit_status)" 0 "exit status"
 expect_one_pause
 expect_terminal_restored

@@ -8,9 +8,9 @@ source "$(dirname "${BASH_SOURCE[0]}")/terminal_session.sh"
 
 modes() { stty -g -F "$(pane '#{pane_tty}')"; }
 
-# Opens an 80 x 24 terminal with the shell at its prompt, records its screen and modes, and
-# starts cube there, on the X display DISPLAY if given (else with no display server), with the
-# environment's NAME=VALUE SETTINGS.
+# Opens an 80 x 24 terminal in a UTF-8 locale with the shell at its prompt, records its screen
+# and modes, and starts cube there, on the X display DISPLAY if given (else with no display
+# server), with the environment's NAME=VALUE SETTINGS.
 start_job_shell() {
   local cube=$1 display=${2:-} settings=${3:-}
   cat >"$STATE/cube" <<LAUNCH
@@ -20,13 +20,14 @@ echo \$\$ >"$STATE/pid"
 exec env ${display:+DISPLAY=$display} $settings "$cube"
 LAUNCH
   chmod +x "$STATE/cube"
-  env -u DISPLAY -u WAYLAND_DISPLAY tmux -S "$SOCKET" -f /dev/null new-session -d -x 80 -y 24 \
+  env -u DISPLAY -u WAYLAND_DISPLAY -u COLORTERM LC_ALL=C.UTF-8 tmux -S "$SOCKET" -f /dev/null \
+    new-session -d -x 80 -y 24 \
     -c "$STATE" "env PS1='$ ' dash -i"
-  within 5 "the shell's prompt" shows '$'
+  within 10 "the shell's prompt" shows '$'
   SCREEN_BEFORE=$(screen)
   MODES_BEFORE=$(modes)
   send ./cube Enter
-  within 5 "cube's start" test -s "$STATE/pid"
+  within 10 "cube's start" test -s "$STATE/pid"
 }
 
 is_stopped() { [[ "$(ps -o stat= -p "$(cube_pid)")" == T* ]]; }

@@ -8,7 +8,7 @@ source "$(dirname "$0")/terminal_session.sh"
 
 start_terminal "$1"
 run_cube
-within 2 "the picture" shows_picture
+within 10 "the picture" shows_picture
 expect_eq "$(pane '#{alternate_on},#{cursor_flag}')" 1,0 "alternate screen, cursor during the run"
 
 sleep_until_ran 1000
@@ -19,7 +19,7 @@ cpu=$(($(cpu_ms) - cpu_before)) span=$(($(ran_ms) - ran_before))
 [ $((cpu * 4)) -lt "$span" ] || fail "the pause used ${cpu} ms of processor time in ${span} ms"
 ended || shows_picture || fail "the picture went away during the pause"
 
-wait_for_end 3
+wait_for_end 15
 expect_eq "$(exit_status)" 0 "exit status"
 expect_one_pause
 expect_terminal_restored

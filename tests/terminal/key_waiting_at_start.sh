@@ -7,10 +7,10 @@ source "$(dirname "$0")/terminal_session.sh"
 start_terminal "$1"
 send k
 echoed="$SCREEN_BEFORE"$'\nk'
-within 2 "the key's echo" main_screen_back "$echoed"
+within 10 "the key's echo" main_screen_back "$echoed"
 run_cube
-within 2 "the picture" shows_picture
-wait_for_end 13
+within 10 "the picture" shows_picture
+wait_for_end 20
 expect_eq "$(exit_status)" 0 "exit status"
 expect_one_pause
 expect_terminal_restored "$echoed" "1,${CURSOR_BEFORE#*,}"

@@ -15,17 +15,21 @@ shows_screen() { [ "$(screen)" = "$1" ]; }
 
 start_terminal "$1" 80 24
 run_cube
-within 2 "the picture" shows_picture
-sleep 0.5 # the whole first picture is out
-picture=$(screen)
+within 10 "the picture" shows_picture
+steady() {
+  picture=$(screen)
+  sleep 0.1
+  [ "$(screen)" = "$picture" ]
+}
+within 10 "the whole first picture" steady
 
 sleep_until_ran 1000
 in_tmux resize-window -x 200 -y 60
-within 1 "the picture laid out for 200 x 60" reaches_below 30
+within 5 "the picture laid out for 200 x 60" reaches_below 30
 in_tmux resize-window -x 80 -y 24
-within 1 "the picture laid out for 80 x 24 again" shows_screen "$picture"
+within 5 "the picture laid out for 80 x 24 again" shows_screen "$picture"
 [ "$(ran_ms)" -lt 9000 ] || fail "the checks ran into the next frame"
 
 send q
-wait_for_end 12
+wait_for_end 20
 expect_eq "$(exit_status)" 0 "exit status"

@@ -1,6 +1,8 @@
 // The built cube in a pseudo-terminal whose other end stops reading, as a stalled remote session
 // does: once the terminal's buffers are full, a signal that ends the program still ends it at
 // once, with the terminal's modes given back as far as the terminal takes them.
+#include "tests/support/pty_session.h"
+
 #include <gtest/gtest.h>
 
 #include <chrono>
@@ -47,8 +49,7 @@ protected:
     if (Cube == 0) {
       close(Terminal);
       login_tty(Slave);
-      unsetenv("DISPLAY");
-      unsetenv("WAYLAND_DISPLAY");
+      SetTerminalEnvironment();
       execl(CUBE_PROGRAM, "cube", nullptr);
       _exit(127);
     }
@@ -66,12 +67,20 @@ protected:
   // Resizes the terminal back and forth, each time making cube lay the picture out and send it
   // whole: some hundred kilobytes, well over what the terminal's buffers hold (some 68 KB).
   void FillTerminal() {
-    std::this_thread::sleep_for(500ms); // past cube's question to the terminal, unanswered
+    // Past cube's question to the terminal, unanswered: the first picture is coming.
+    WaitFor([&] { return Pending(Terminal) > 256; });
     for (int Round = 0; Round < 10; ++Round) {
       winsize Size{100, static_cast<unsigned short>(300 - Round % 2), 0, 0};
       ioctl(Terminal, TIOCSWINSZ, &Size);
       std::this_thread::sleep_for(50ms);
     }
+    WaitFor([&] { return Pending(Terminal) >= 4095; }); // a loaded machine sends it later
+  }
+
+  // Waits up to 30 s for Holds() to be true.
+  template <typename Condition> static void WaitFor(Condition Holds) {
+    for (const auto Deadline = Clock::now() + 30s; !Holds() && Clock::now() < Deadline;)
+      std::this_thread::sleep_for(10ms);
   }
 };
 

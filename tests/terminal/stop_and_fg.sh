@@ -22,10 +22,10 @@ settings=
 start_job_shell "$1" "$display" "$settings"
 if [ -n "$display" ]; then
   raw() { [[ "$(stty -a -F "$(pane '#{pane_tty}')")" == *-icanon* ]]; }
-  within 2 "the terminal's raw modes" raw
+  within 10 "the terminal's raw modes" raw
   taken_again() { raw; }
 else
-  within 2 "the picture" shows_picture
+  within 10 "the picture" shows_picture
   taken_again() { picture_alone; }
 fi
 
@@ -33,14 +33,14 @@ reported_stops() { screen | grep -c Stopped || true; }
 for ((stop = 1; stop <= stops; stop++)); do
   sleep_until_ran $((stop * 1000))
   kill -TSTP "$(cube_pid)"
-  within 1 "cube stopped (stop $stop)" is_stopped
-  within 1 "the terminal given back (stop $stop)" given_back
+  within 5 "cube stopped (stop $stop)" is_stopped
+  within 5 "the terminal given back (stop $stop)" given_back
   [ -n "$display" ] || ! shows_picture || fail "the picture stayed on the main screen (stop $stop)"
   expect_eq "$(reported_stops)" "$stop" "stops the shell reported"
 
   # The last fg waits for cube's end.
   if [ "$stop" -lt "$stops" ]; then send fg Enter; else send "$FG_AND_STATUS" Enter; fi
-  within 1 "the terminal taken again (stop $stop)" taken_again
+  within 5 "the terminal taken again (stop $stop)" taken_again
   sleep 0.3
   taken_again || fail "after fg (stop $stop): $(screen)"
 done
@@ -48,8 +48,8 @@ send q
 sleep 0.5
 taken_again || fail "the typed key showed: $(screen)"
 
-wait_for_end 10
+wait_for_end 20
 expect_eq "$(exit_status)" 0 "exit status"
 expect_one_pause
-within 1 "the terminal given back at the end" given_back
+within 5 "the terminal given back at the end" given_back
 [ -z "${4:-}" ] || [ -e "$STATE/polled" ] || fail "the failing poll was not in effect"

@@ -2,7 +2,7 @@
 # kill -STOP, which cube cannot catch, then kill -CONT: cube runs on in the background, gives
 # the terminal back to the shell, draws nothing, not even the frame after its pause, and takes
 # no key from it: a line typed for the shell meanwhile stays the shell's. SIGTERM then ends it
-# within a second with the signal's status. With "break", a SIGINT in the background is the
+# at once with the signal's status. With "break", a SIGINT in the background is the
 # break it is in the foreground: the pause runs to its end, "^C" is written, and the exit status
 # is 255.
 # Usage: stop_continue_background.sh CUBE [break]
@@ -10,12 +10,12 @@ set -euo pipefail
 source "$(dirname "$0")/job_shell.sh"
 
 start_job_shell "$1"
-within 2 "the picture" shows_picture
+within 10 "the picture" shows_picture
 sleep_until_ran 1000
 kill -STOP "$(cube_pid)"
-within 1 "cube stopped" is_stopped
+within 5 "cube stopped" is_stopped
 kill -CONT "$(cube_pid)"
-within 1 "the terminal given back" given_back
+within 5 "the terminal given back" given_back
 
 # The shell learns that the job runs again and waits for its end; the next line waits for it.
 send 'bg >/dev/null; wait %1; s=$?; date +%s%N >end; echo $s >status' Enter
@@ -25,7 +25,7 @@ left=$(screen)
 
 if [ "${2:-}" = break ]; then
   kill -INT "$(cube_pid)"
-  wait_for_end 11
+  wait_for_end 20
   expect_eq "$(exit_status)" 255 "exit status"
   expect_one_pause
   shows '^C' || fail "no ^C on the terminal: $(screen)"
@@ -36,9 +36,9 @@ else
   expect_eq "$(screen)" "$left" "the screen in the background"
   given_back || fail "took the terminal in the background"
   kill -TERM "$(cube_pid)"
-  wait_for_end 1
+  wait_for_end 5
   expect_eq "$(exit_status)" 143 "exit status"
 fi
 ran_typed_line() { [ "$(screen | grep -v echo | grep -c 'typed meanwhile$')" = 1 ]; }
-within 1 "the typed line run by the shell" ran_typed_line
+within 5 "the typed line run by the shell" ran_typed_line
 given_back || fail "the terminal after the end"

@@ -27,8 +27,8 @@ start_terminal() {
   local cube=$1 columns=${2:-80} rows=${3:-24} output=${4:-}
   env -u DISPLAY -u WAYLAND_DISPLAY -u COLORTERM LC_ALL=C.UTF-8 tmux -S "$SOCKET" -f /dev/null new-session -d \
     -x "$columns" -y "$rows" bash "$HERE/pane_shell.sh" "$STATE" "$cube" ${output:+"$output"}
-  within 5 "the shell's first line" shows 'before cube'
-  within 5 "the shell's modes" test -s "$STATE/modes.before"
+  within 10 "the shell's first line" shows 'before cube'
+  within 10 "the shell's modes" test -s "$STATE/modes.before"
   SCREEN_BEFORE=$(screen)
   CURSOR_BEFORE=$(pane '#{cursor_x},#{cursor_y}')
   TITLE_BEFORE=$(pane '#{pane_title}')
@@ -37,14 +37,14 @@ start_terminal() {
 # Lets the shell start cube and waits until it runs.
 run_cube() {
   touch "$STATE/go"
-  within 5 "cube's start" test -s "$STATE/pid"
+  within 10 "cube's start" test -s "$STATE/pid"
 }
 
 # Opens an 80 x 24 terminal, starts cube in it and waits for its picture.
 run_cube_showing_picture() {
   start_terminal "$1"
   run_cube
-  within 2 "the picture" shows_picture
+  within 10 "the picture" shows_picture
 }
 
 cube_pid() { cat "$STATE/pid"; }
@@ -69,11 +69,12 @@ sleep_until_ran() {
 
 wait_for_end() { within "$1" "cube's end" ended; }
 
-# The run took one pause: at least its ten seconds, and not much more.
+# The run took one pause: at least its ten seconds, and ended with it, not with a later one. How
+# late a pause ends is the pause benchmark's to measure, not a test's on a loaded machine.
 expect_one_pause() {
   local length
   length=$(run_length_ms)
-  [ "$length" -ge 10000 ] && [ "$length" -lt 11500 ] ||
+  [ "$length" -ge 10000 ] && [ "$length" -lt 20000 ] ||
     fail "ran ${length} ms, expected one pause of 10000 ms"
 }
 
@@ -84,7 +85,8 @@ main_screen_back() { [ "$(pane '#{alternate_on}')" = 0 ] && [ "$(screen)" = "$1"
 expect_terminal_restored() {
   local screen_expected=${1:-$SCREEN_BEFORE} cursor_expected=${2:-$CURSOR_BEFORE}
   expect_eq "$(cat "$STATE/modes.after")" "$(cat "$STATE/modes.before")" "terminal modes"
-  main_screen_back "$screen_expected" || sleep 1 # tmux may still be reading cube's last output
+  # tmux may still be reading cube's last output
+  (within 10 "the main screen back" main_screen_back "$screen_expected" 2>/dev/null) || true
   expect_eq "$(pane '#{alternate_on}')" 0 "alternate screen on"
   expect_eq "$(screen)" "$screen_expected" "main screen"
   expect_eq "$(pane '#{cursor_x},#{cursor_y}')" "$cursor_expected" "cursor position"

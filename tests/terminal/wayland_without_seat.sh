@@ -22,9 +22,9 @@ chmod +x "$STATE/cube-on-weston"
 
 start_terminal "$STATE/cube-on-weston"
 run_cube
-within 2 "the picture" shows_picture
+within 10 "the picture" shows_picture
 send q
-wait_for_end 12
+wait_for_end 20
 expect_eq "$(exit_status)" 0 "exit status"
 expect_one_pause
 expect_terminal_restored

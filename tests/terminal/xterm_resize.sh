@@ -23,18 +23,17 @@ xterm -b 2 -geometry 120x40 -e bash "$STATE/shell.sh" &
 PIDS+=($!)
 within 10 "xterm's shell" test -e "$STATE/ready"
 find_window "${PIDS[1]}" xterm
-sleep 0.5
 # The shell's lines: six rows of xterm's 6 x 13 font inside its border.
 lines() { import -window "$WINDOW" -depth 8 -crop 300x80+0+0 +repage "ppm:$STATE/$1.ppm"; }
-lines before
+steady_shot before lines
+lines_as_before() { lines "$1" && cmp -s "$STATE/$1.ppm" "$STATE/before.ppm"; }
 
 touch "$STATE/go"
-sleep 2 # the picture is up
+picture_up() { ! lines_as_before now; } # the alternate screen has none of the shell's lines
+within 10 "the picture" picture_up
 xdotool windowsize --sync "$WINDOW" 724 290 # 120 x 22 cells
 sleep 1
 xdotool windowfocus --sync "$WINDOW" key x
-within 15 "cube's end" test -e "$STATE/status"
+within 30 "cube's end" test -e "$STATE/status"
 [ "$(cat "$STATE/status")" = 0 ] || fail "exit status $(cat "$STATE/status"), expected 0"
-sleep 0.5
-lines after
-cmp -s "$STATE/before.ppm" "$STATE/after.ppm" || fail "the shell's lines moved"
+(within 30 "the shell's lines as they were" lines_as_before after) || fail "the shell's lines moved"

@@ -1,9 +1,13 @@
 // Headless Firefox driven over WebDriver BiDi, its own protocol on a WebSocket, with one page
-// to load. Node 20 needs --experimental-websocket for its WebSocket.
+// to load.
 import { spawn } from 'node:child_process';
 import { mkdtempSync, rmSync, writeFileSync } from 'node:fs';
 import { tmpdir } from 'node:os';
 import { join } from 'node:path';
+
+// Node has a WebSocket of its own from version 22 on; before it, Debian's node-ws gives one.
+const WebSocket =
+  globalThis.WebSocket ?? (await import('/usr/share/nodejs/ws/wrapper.mjs')).default;
 
 // Starts Firefox with a fresh profile and opens a session on its page; commands that act on a
 // page name browser.context.

@@ -118,6 +118,25 @@ async function resize(browser, width, height, deviceScaleFactor) {
     browser.evaluate('new Promise((Resolve) => requestAnimationFrame(Resolve))'));
 }
 
+// The reference pictures, each made once.
+const References = [];
+const frame = (n) => (References[n] ??= reference(n));
+
+const presentedCount = async (browser) => (await browser.evaluate('Presented')).length;
+
+// A screenshot of the window, and the number of the frame presented last as it was taken.
+// Virtual time runs while the browser takes it on its real clock, and on a loaded machine may
+// run on into a later pause.
+async function screenshot(browser) {
+  for (;;) {
+    const shown = await presentedCount(browser);
+    const { data } =
+      await whileTimeRuns(browser, browser.send('Page.captureScreenshot', { format: 'png' }));
+    if (await presentedCount(browser) === shown) // else a new frame came as it was taken
+      return { screen: decodePng(Buffer.from(data, 'base64')), shown };
+  }
+}
+
 // What the page shows: the canvas or the text screen, the text, and the times of presentation.
 function pageState(browser) {
   return browser.evaluate(`({
@@ -172,13 +191,15 @@ const Layouts = [
 ];
 
 const Cases = {
-  // Frame 1 stays on the canvas through its pause, whatever the window does; modifier keys on
-  // their own do not end the run; frame 2 replaces it ten seconds after it, frame 1 erased.
+  // The frame stays on the canvas through its pause, whatever the window does; modifier keys on
+  // their own do not end the run; the next frame replaces it ten seconds after it, the last one
+  // erased. Resizing and screenshots let virtual time run while the browser works on its real
+  // clock, which on a loaded machine may go on into a later pause: what the canvas must show is
+  // then the frame presented last.
   async frames(browser, url) {
-    const [frame1, frame2] = [reference(1), reference(2)];
-    if (frame1.equals(frame2)) fail('frames 1 and 2 of the reference are the same');
-    const start = await openPage(browser, url);
-    expectPicture(await canvasPicture(browser), frame1, Width, 'frame 1 on the canvas');
+    const presented = () => presentedCount(browser);
+    await openPage(browser, url);
+    expectPicture(await canvasPicture(browser), frame(1), Width, 'frame 1 on the canvas');
 
     for (const { window: [width, height, ratio], place, scroll, shot } of Layouts) {
       await resize(browser, width, height, ratio);
@@ -187,29 +208,32 @@ const Cases = {
       if (actual.some((value, i) => Math.abs(value - expected[i]) > 0.05))
         fail(`window ${width} x ${height} at ${ratio}: canvas at ${actual}, not ${expected}`);
       if (!shot) continue;
-      const { data } =
-        await whileTimeRuns(browser, browser.send('Page.captureScreenshot', { format: 'png' }));
-      const screen = decodePng(Buffer.from(data, 'base64'));
+      const { screen, shown } = await screenshot(browser);
       expectPicture(screen.rgb,
-        scaledOnBlack(frame1, shot.scale, ...shot.at, screen.width, screen.height), screen.width,
-        `the window ${width} x ${height} at ${ratio}`);
+        scaledOnBlack(frame(shown), shot.scale, ...shot.at, screen.width, screen.height),
+        screen.width, `the window ${width} x ${height} at ${ratio}, frame ${shown}`);
     }
-    const now = await browser.evaluate('performance.now()');
-    if (now > start + 9000) fail(`resizing took until ${now - start} ms into the pause`);
-    expectPicture(await canvasPicture(browser), frame1, Width, 'frame 1 after resizing');
+    const last = await browser.evaluate('Presented.at(-1)');
+    const shown = await presented();
+    expectPicture(await canvasPicture(browser), frame(shown), Width, `frame ${shown} after resizing`);
+    if (frame(shown).equals(frame(shown + 1)))
+      fail(`frames ${shown} and ${shown + 1} of the reference are the same`);
 
-    await advanceTo(browser, start + 2000);
+    await advanceTo(browser, last + 2000);
     await pressKey(browser, 'Shift', 'ShiftLeft', 16, 8);
     await pressKey(browser, 'Control', 'ControlLeft', 17, 2);
     await pressKey(browser, 'Alt', 'AltLeft', 18, 1);
     await pressKey(browser, 'Meta', 'MetaLeft', 91, 4);
-    await advanceTo(browser, start + 15000);
+    await advanceTo(browser, last + 15000);
     const state = await pageState(browser);
-    if (state.presented.length !== 2 || !state.canvasShown)
-      fail(`not frame 2 alone after 15 s: ${JSON.stringify(state)}`);
-    const pause = state.presented[1] - state.presented[0];
-    if (pause < 10000 || pause > 10050) fail(`frame 2 came ${pause} ms after frame 1`);
-    expectPicture(await canvasPicture(browser), frame2, Width, 'frame 2 on the canvas');
+    if (state.presented.length !== shown + 1 || !state.canvasShown)
+      fail(`not frame ${shown + 1} alone 15 s after frame ${shown}: ${JSON.stringify(state)}`);
+    for (let n = 1; n <= shown; ++n) {
+      const pause = state.presented[n] - state.presented[n - 1];
+      if (pause < 10000 || pause > 10050) fail(`frame ${n + 1} came ${pause} ms after frame ${n}`);
+    }
+    expectPicture(await canvasPicture(browser), frame(shown + 1), Width,
+      `frame ${shown + 1} on the canvas`);
   },
 
   // A key early in the first pause ends the run when the pause is over, not before.
@@ -361,18 +385,16 @@ async function onScreen(browser, width, height, ratio) {
 
 // The canvas's place at each window size and its picture where the window is captured; the
 // place is [left, top, width, height] in CSS pixels.
-async function expectLayout(browser, { window: [width, height, ratio], place, shot }, frame1) {
+async function expectLayout(browser, { window: [width, height, ratio], place, shot }) {
   await onScreen(browser, width, height, ratio);
   const actual = (await canvasPlace(browser)).slice(0, 4);
   if (actual.some((value, i) => Math.abs(value - place[i]) > 0.05))
     fail(`window ${width} x ${height} at ${ratio}: canvas at ${actual}, not ${place}`);
   if (!shot) return;
-  const { data } =
-    await whileTimeRuns(browser, browser.send('Page.captureScreenshot', { format: 'png' }));
-  const screen = decodePng(Buffer.from(data, 'base64'));
+  const { screen, shown } = await screenshot(browser);
   expectPicture(screen.rgb,
-    scaledOnBlack(frame1, shot.scale, ...shot.at, screen.width, screen.height), screen.width,
-    `the window ${width} x ${height} at ${ratio}`);
+    scaledOnBlack(frame(shown), shot.scale, ...shot.at, screen.width, screen.height), screen.width,
+    `the window ${width} x ${height} at ${ratio}, frame ${shown}`);
 }
 
 // The page in a folder of its own without the named file; the folder goes at the end.
@@ -493,7 +515,6 @@ Object.assign(Cases, {
   // the picture to whole device pixels again; on a phone's screen held upright the picture
   // fills the width, on its side the whole scale fits.
   async ratio(browser, url) {
-    const frame1 = reference(1);
     await openPage(browser, url);
     for (const layout of [
       { window: [1000, 700, 1], place: [180, 110, 640, 480], shot: { scale: 1, at: [180, 110] } },
@@ -504,8 +525,10 @@ Object.assign(Cases, {
       { window: [390, 844, 3], place: [0, 275.75, 390, 292.5] },
       { window: [844, 390, 3], place: [626 / 3, 35, 1280 / 3, 320] },
     ])
-      await expectLayout(browser, layout, frame1);
-    expectPicture(await canvasPicture(browser), frame1, Width, 'frame 1 after the changes');
+      await expectLayout(browser, layout);
+    const shown = await presentedCount(browser);
+    expectPicture(await canvasPicture(browser), frame(shown), Width,
+      `frame ${shown} after the changes`);
   },
 
   // The accessibility tree names the picture for what it shows.
@@ -586,10 +609,10 @@ if (!Cases[caseName]) fail(`no case ${caseName}`);
 const url = /^https?:/.test(page) ? page : await serve(page);
 let browser;
 const watchdog = setTimeout(() => {
-  console.error(`FAIL: ${caseName} did not finish within 90 s`);
+  console.error(`FAIL: ${caseName} did not finish within 240 s`);
   browser?.kill();
   process.exit(1);
-}, 90000);
+}, 240000);
 browser = caseName === 'firefox' ? await launchFirefox() : await launchChromium();
 try {
   await Cases[caseName](browser, url);

@@ -9,8 +9,8 @@ source_dir=$1 frame_picture=$2
 work=$(mktemp -d)
 holder='' server=''
 cleanup() {
-  [ -n "$server" ] && kill -INT -- "-$server" 2>/dev/null
-  [ -n "$holder" ] && kill "$holder" 2>/dev/null
+  [ -z "$server" ] || kill -INT -- "-$server" 2>/dev/null || true
+  [ -z "$holder" ] || kill "$holder" 2>/dev/null || true
   rm -rf "$work"
 }
 trap cleanup EXIT
@@ -21,13 +21,15 @@ git -C "$source_dir" ls-files -z --cached --others --exclude-standard |
   while IFS= read -r -d '' file; do [ -e "$source_dir/$file" ] && printf '%s\0' "$file"; done |
   tar -C "$source_dir" --null -T - -cf - | tar -C "$work/clone" -xf -
 
-# Port 8000 is taken, by this holder or by someone else.
+# Port 8000 is taken, by this holder or by someone else (then the holder ends at once).
 python3 -c 'import socket, time
 s = socket.socket()
 s.bind(("127.0.0.1", 8000))
 s.listen()
 time.sleep(600)' 2>/dev/null &
 holder=$!
+taken() { ! python3 -c 'import socket; socket.socket().bind(("127.0.0.1", 8000))' 2>/dev/null; }
+within 10 "port 8000 taken" taken
 
 # As from a terminal: in a session of its own, with Ctrl-C's signal not ignored as it is for
 # this script's background jobs.

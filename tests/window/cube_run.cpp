@@ -41,6 +41,11 @@ bool OpenPseudoterminal(CubeRun &Run) {
       setenv(Name, Value->c_str(), 1);
   unsetenv("WAYLAND_SOCKET");
   unsetenv("SDL_VIDEODRIVER");
+  // Its terminal, when the display falls through to it, is an xterm in a UTF-8 locale.
+  setenv("TERM", "xterm-256color", 1);
+  setenv("LC_ALL", "C.UTF-8", 1);
+  unsetenv("COLORTERM");
+  unsetenv("TMUX");
   unsetenv("DBUS_SESSION_BUS_ADDRESS");
   for (const std::string &Setting : How.Environment)
     putenv(const_cast<char *>(Setting.c_str()));

@@ -4,8 +4,8 @@
 
 #include <cstdio>
 
-Image FrameOne(int Scale, int Width, int Height) {
-  const Framebuffer Frame = ReferencePicture(1);
+Image FramePicture(int Number, int Scale, int Width, int Height) {
+  const Framebuffer Frame = ReferencePicture(Number);
   Image Want{Width, Height, std::vector<uint32_t>(static_cast<size_t>(Width) * Height, 0)};
   const int Left = (Width - Frame.Width * Scale) / 2, Top = (Height - Frame.Height * Scale) / 2;
   for (int Y = 0; Y < Frame.Height * Scale; ++Y)

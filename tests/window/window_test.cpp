@@ -23,6 +23,10 @@
 
 namespace {
 
+// How long a test waits for what comes at once on an idle machine: a window, a picture, an end.
+// Waits end as soon as their condition holds, so a loaded machine only makes them longer.
+constexpr auto Patience = 10s;
+
 // Reads the window until it shows Want or Deadline passes; how it last differed.
 std::string WaitForPicture(Display *X, Window Shown, const Image &Want,
                            Clock::time_point Deadline) {
@@ -54,10 +58,19 @@ protected:
     LoseServer();
   }
 
-  // Starts cube and returns its window once it is there, at most a second after the start.
+  // Starts cube and returns its window once it is there.
   Window StartCubeWindow(bool WithTerminal = false) {
     Run = StartCube(Server.Name, WithTerminal);
-    return FindCubeWindow(X, Run.Started + 1s);
+    return FindCubeWindow(X, Run.Started + Patience);
+  }
+
+  // Ends the run with the window's close request, which ends it at once with 0 (a test of its
+  // own), once the test has seen what it waited for.
+  void CloseWindow(Window Shown) {
+    RequestClose(X, Shown);
+    const std::optional<int> Code = WaitForExit(Run, Clock::now() + Patience);
+    ASSERT_TRUE(Code) << "still running after the close request";
+    EXPECT_EQ(*Code, 0);
   }
 
   void LoseServer() {
@@ -72,9 +85,9 @@ TEST_F(CubeWindow, ShowsThePictureAgainAfterItIsUnmappedAndMapped) {
   const Window Shown = StartCubeWindow();
   ASSERT_NE(Shown, 0u);
   const Image Want = FrameOne(2, 1280, 960);
-  ASSERT_EQ(WaitForPicture(X, Shown, Want, Clock::now() + 1s), "");
+  ASSERT_EQ(WaitForPicture(X, Shown, Want, Clock::now() + Patience), "");
   UnmapAndMap(X, Shown);
-  EXPECT_EQ(WaitForPicture(X, Shown, Want, Clock::now() + 1s), "");
+  EXPECT_EQ(WaitForPicture(X, Shown, Want, Clock::now() + Patience), "");
 }
 
 // Resized, the window shows the picture at the largest whole scale that fits both its width and
@@ -99,7 +112,7 @@ TEST_P(CubeWindowResized, ShowsThePictureAtTheLargestWholeScaleCentred) {
   ASSERT_NE(Shown, 0u);
   Resize(X, Shown, Case.Width, Case.Height);
   EXPECT_EQ(
-      WaitForPicture(X, Shown, FrameOne(Case.Scale, Case.Width, Case.Height), Clock::now() + 2s),
+      WaitForPicture(X, Shown, FrameOne(Case.Scale, Case.Width, Case.Height), Clock::now() + Patience),
       "");
 }
 
@@ -118,10 +131,11 @@ TEST_F(CubeWindow, AKeyEarlyInThePauseEndsTheRunWhenThePauseEnds) {
   const Window Shown = StartCubeWindow();
   ASSERT_NE(Shown, 0u);
   PressKeys(X, Shown, {XK_a});
-  const std::optional<int> Code = WaitForExit(Run, Run.Started + 13s);
-  ASSERT_TRUE(Code) << "still running three seconds after the pause";
+  const std::optional<int> Code = WaitForExit(Run, Run.Started + 20s + Patience);
+  ASSERT_TRUE(Code) << "still running long after the pause";
   EXPECT_EQ(*Code, 0);
   EXPECT_GE(Run.Ended - Run.Started, 10s);
+  EXPECT_LT(Run.Ended - Run.Started, 20s) << "not ended by the first pause's end";
   EXPECT_EQ(FindCubeWindow(X, Clock::now()), 0u) << "the window is still there";
 }
 
@@ -132,12 +146,11 @@ TEST_F(CubeWindow, ModifierKeysOnTheirOwnAreNoKeystroke) {
        {XK_Shift_L, XK_Control_L, XK_Alt_L, XK_Super_L, XK_Shift_R, XK_Control_R, XK_Alt_R,
         XK_Super_R, XK_ISO_Level3_Shift, XK_Mode_switch})
     PressKeys(X, Shown, {Modifier});
-  EXPECT_FALSE(WaitForExit(Run, Run.Started + 11s)) << "a modifier ended the first pause's run";
-  PressKeys(X, Shown, {XK_space});
-  const std::optional<int> Code = WaitForExit(Run, Run.Started + 23s);
-  ASSERT_TRUE(Code) << "still running after the second pause";
-  EXPECT_EQ(*Code, 0);
-  EXPECT_GE(Run.Ended - Run.Started, 20s);
+  // A keystroke would end the run when the first pause ends; instead frame 2 follows.
+  ASSERT_EQ(WaitForPicture(X, Shown, FramePicture(2, 2, 1280, 960), Run.Started + 20s + Patience),
+            "")
+      << "a modifier ended the first pause's run";
+  CloseWindow(Shown);
 }
 
 // The pause sleeps, also with a key waiting: it takes the processor for a small part of its time
@@ -145,7 +158,7 @@ TEST_F(CubeWindow, ModifierKeysOnTheirOwnAreNoKeystroke) {
 TEST_F(CubeWindow, ThePauseSleepsWithAKeyWaiting) {
   const Window Shown = StartCubeWindow();
   ASSERT_NE(Shown, 0u);
-  ASSERT_EQ(WaitForPicture(X, Shown, FrameOne(2, 1280, 960), Clock::now() + 2s), "");
+  ASSERT_EQ(WaitForPicture(X, Shown, FrameOne(2, 1280, 960), Clock::now() + Patience), "");
   PressKeys(X, Shown, {XK_a});
   const std::chrono::milliseconds Before = ProcessorTime(Run);
   const Clock::time_point From = Clock::now();
@@ -164,8 +177,9 @@ TEST_F(CubeWindow, TheCloseRequestEndsTheRunAtOnce) {
   ASSERT_NE(Shown, 0u);
   RequestClose(X, Shown);
   const Clock::time_point Asked = Clock::now();
-  const std::optional<int> Code = WaitForExit(Run, Asked + 1s);
-  ASSERT_TRUE(Code) << "still running a second after the close request";
+  const std::optional<int> Code = WaitForExit(Run, Asked + Patience);
+  ASSERT_TRUE(Code) << "still running after the close request";
+  EXPECT_LT(Run.Ended - Asked, 10s) << "not ended before a pause's end";
   EXPECT_EQ(*Code, 0);
   EXPECT_EQ(ErrorText(Run), "");
 }
@@ -185,10 +199,11 @@ TEST_P(CubeWindowBreak, EndsTheRunAfterThePauseWithCaretCAndCode255) {
     PressKeys(X, Shown, {XK_Control_R, XK_Pause});
   else
     kill(Run.Pid, SIGINT);
-  const std::optional<int> Code = WaitForExit(Run, Run.Started + 13s);
-  ASSERT_TRUE(Code) << "still running three seconds after the pause";
+  const std::optional<int> Code = WaitForExit(Run, Run.Started + 20s + Patience);
+  ASSERT_TRUE(Code) << "still running long after the pause";
   EXPECT_EQ(*Code, 255);
   EXPECT_GE(Run.Ended - Run.Started, 10s);
+  EXPECT_LT(Run.Ended - Run.Started, 20s) << "not ended by the first pause's end";
   EXPECT_EQ(ErrorText(Run), "^C\n");
 }
 
@@ -204,10 +219,11 @@ TEST_F(CubeWindow, AKeyInItsTerminalCountsAndStaysForTheShell) {
   const Window Shown = StartCubeWindow(true);
   ASSERT_NE(Shown, 0u);
   ASSERT_EQ(write(Run.TerminalMaster, "x", 1), 1);
-  const std::optional<int> Code = WaitForExit(Run, Run.Started + 13s);
-  ASSERT_TRUE(Code) << "still running three seconds after the pause";
+  const std::optional<int> Code = WaitForExit(Run, Run.Started + 20s + Patience);
+  ASSERT_TRUE(Code) << "still running long after the pause";
   EXPECT_EQ(*Code, 0);
   EXPECT_GE(Run.Ended - Run.Started, 10s);
+  EXPECT_LT(Run.Ended - Run.Started, 20s) << "not ended by the first pause's end";
   termios After;
   ASSERT_EQ(tcgetattr(Run.TerminalSlave, &After), 0);
   EXPECT_TRUE(SameModes(Run.TerminalModes, After)) << "the terminal's modes were not given back";
@@ -221,10 +237,10 @@ TEST_F(CubeWindow, ALostServerEndsTheRunWithCode1AndTheTerminalGivenBack) {
   const Window Shown = StartCubeWindow(true);
   ASSERT_NE(Shown, 0u);
   LoseServer();
-  EXPECT_TRUE(TerminalShows(Run, "Display lost\r\n", Clock::now() + 3s))
+  EXPECT_TRUE(TerminalShows(Run, "Display lost\r\n", Clock::now() + Patience))
       << "no word of the lost display on the terminal";
-  const std::optional<int> Code = WaitForExit(Run, Clock::now() + 3s);
-  ASSERT_TRUE(Code) << "still running three seconds after the server went";
+  const std::optional<int> Code = WaitForExit(Run, Clock::now() + Patience);
+  ASSERT_TRUE(Code) << "still running long after the server went";
   EXPECT_EQ(*Code, 1);
   EXPECT_EQ(ErrorText(Run), "");
   termios After;
@@ -234,14 +250,14 @@ TEST_F(CubeWindow, ALostServerEndsTheRunWithCode1AndTheTerminalGivenBack) {
 
 TEST(CubeWithoutDisplay, AGoneServerFallsThroughToTheTerminal) {
   CubeRun Run = StartCube(UnusedDisplay(), true);
-  EXPECT_TRUE(TerminalShows(Run, "\x1b[?1049h", Run.Started + 1s))
+  EXPECT_TRUE(TerminalShows(Run, "\x1b[?1049h", Run.Started + Patience))
       << "the terminal's alternate screen did not come up";
   StopCube(Run);
 }
 
 TEST(CubeWithoutDisplay, AGoneServerAndNoTerminalGiveTheKernelsMessageAndCode1) {
   CubeRun Run = StartCube(UnusedDisplay(), false);
-  const std::optional<int> Code = WaitForExit(Run, Run.Started + 5s);
+  const std::optional<int> Code = WaitForExit(Run, Run.Started + Patience);
   ASSERT_TRUE(Code);
   EXPECT_EQ(*Code, 1);
   EXPECT_EQ(ErrorText(Run), "Graphics Error: Graphics not initialized (use InitGraph)\n");
@@ -343,9 +359,9 @@ TEST_P(CubeWindowOnScreen, OpensAtTheLargestWholeScaleThatFitsNineTenthsOfTheUsa
   if (Case.UsableWidth)
     SetWorkArea(X, Case.UsableWidth, Case.UsableHeight);
   const Window Shown = StartCubeWindow();
-  ASSERT_NE(Shown, 0u) << "no window titled cube within a second";
+  ASSERT_NE(Shown, 0u) << "no window titled cube";
   const Image Want = FrameOne(Case.Scale, 640 * Case.Scale, 480 * Case.Scale);
-  EXPECT_EQ(WaitForPicture(X, Shown, Want, Run.Started + 2s), "");
+  EXPECT_EQ(WaitForPicture(X, Shown, Want, Clock::now() + Patience), "");
 }
 
 INSTANTIATE_TEST_SUITE_P(Screens, CubeWindowOnScreen,
@@ -365,24 +381,24 @@ protected:
 };
 
 // Alt+Enter switches to the whole screen and back, under a window manager as on a desktop; it
-// is no keystroke, so the run goes on until a key ends it.
+// is no keystroke, so the run goes on past the first pause.
 TEST_F(CubeWindowFullScreen, AltEnterSwitchesToTheWholeScreenAndBackAndTheRunGoesOn) {
   const Window Shown = StartCubeWindow();
   ASSERT_NE(Shown, 0u);
-  ASSERT_TRUE(StartWindowManager(Server, X, Shown, Clock::now() + 5s))
+  ASSERT_TRUE(StartWindowManager(Server, X, Shown, Clock::now() + Patience))
       << "Openbox did not take the window over";
-  ASSERT_EQ(WaitForPicture(X, Shown, FrameOne(1, 640, 480), Clock::now() + 2s), "");
+  ASSERT_EQ(WaitForPicture(X, Shown, FrameOne(1, 640, 480), Clock::now() + Patience), "");
   PressKeys(X, Shown, {XK_Alt_L, XK_Return});
-  EXPECT_EQ(WaitForPicture(X, Shown, FrameOne(2, 1300, 1000), Clock::now() + 2s), "")
+  EXPECT_EQ(WaitForPicture(X, Shown, FrameOne(2, 1300, 1000), Clock::now() + Patience), "")
       << "after the first Alt+Enter";
   PressKeys(X, Shown, {XK_Alt_L, XK_Return});
-  EXPECT_EQ(WaitForPicture(X, Shown, FrameOne(1, 640, 480), Clock::now() + 2s), "")
+  EXPECT_EQ(WaitForPicture(X, Shown, FrameOne(1, 640, 480), Clock::now() + Patience), "")
       << "after the second Alt+Enter";
-  EXPECT_FALSE(WaitForExit(Run, Run.Started + 11s)) << "Alt+Enter ended the first pause's run";
-  PressKeys(X, Shown, {XK_space});
-  const std::optional<int> Code = WaitForExit(Run, Run.Started + 23s);
-  ASSERT_TRUE(Code) << "still running after the second pause";
-  EXPECT_EQ(*Code, 0);
+  // A keystroke would end the run when the first pause ends; instead frame 2 follows.
+  ASSERT_EQ(WaitForPicture(X, Shown, FramePicture(2, 1, 640, 480), Run.Started + 20s + Patience),
+            "")
+      << "Alt+Enter ended the first pause's run";
+  CloseWindow(Shown);
 }
 
 // Held down, Alt+Enter repeats: it switches to the whole screen once and stays there while it is
@@ -390,9 +406,9 @@ TEST_F(CubeWindowFullScreen, AltEnterSwitchesToTheWholeScreenAndBackAndTheRunGoe
 TEST_F(CubeWindowFullScreen, AHeldAltEnterSwitchesOnceAndIsNoKeystroke) {
   const Window Shown = StartCubeWindow();
   ASSERT_NE(Shown, 0u);
-  ASSERT_TRUE(StartWindowManager(Server, X, Shown, Clock::now() + 5s))
+  ASSERT_TRUE(StartWindowManager(Server, X, Shown, Clock::now() + Patience))
       << "Openbox did not take the window over";
-  ASSERT_EQ(WaitForPicture(X, Shown, FrameOne(1, 640, 480), Clock::now() + 2s), "");
+  ASSERT_EQ(WaitForPicture(X, Shown, FrameOne(1, 640, 480), Clock::now() + Patience), "");
   HoldKeys(X, Shown, {XK_Alt_L, XK_KP_Enter});
   // Held until a second after the window filled the screen: Return repeats meanwhile.
   bool Full = false, Back = false;
@@ -409,12 +425,9 @@ TEST_F(CubeWindowFullScreen, AHeldAltEnterSwitchesOnceAndIsNoKeystroke) {
   LetKeysGo(X, {XK_Alt_L, XK_KP_Enter});
   EXPECT_TRUE(Full) << "the held Alt+Enter did not switch to the whole screen";
   EXPECT_FALSE(Back) << "the window switched back while Alt+Enter was held";
-  EXPECT_EQ(WaitForPicture(X, Shown, FrameOne(2, 1300, 1000), Clock::now() + 2s), "");
+  EXPECT_EQ(WaitForPicture(X, Shown, FrameOne(2, 1300, 1000), Clock::now() + Patience), "");
   EXPECT_FALSE(WaitForExit(Run, Run.Started + 11s)) << "the held Alt+Enter ended the first pause";
-  RequestClose(X, Shown);
-  const std::optional<int> Code = WaitForExit(Run, Clock::now() + 1s);
-  ASSERT_TRUE(Code) << "still running a second after the close request";
-  EXPECT_EQ(*Code, 0);
+  CloseWindow(Shown);
 }
 
 } // namespace
