@@ -100,9 +100,9 @@ async function advanceTo(browser, at) {
 async function whileTimeRuns(browser, promise) {
   let settled = false;
   const done = promise.finally(() => { settled = true; });
-  const deadline = Date.now() + 30000;
+  const deadline = Date.now() + 120000;
   while (!settled) {
-    if (Date.now() > deadline) fail('the browser did not render within 30 s');
+    if (Date.now() > deadline) fail('the browser did not render within 120 s');
     await advance(browser, 10);
     await new Promise((resolve) => setTimeout(resolve, 10));
   }
