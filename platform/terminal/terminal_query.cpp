@@ -118,6 +118,10 @@ void ReadAnswers(TerminalAnswers &A, int Fd) {
     // After the answers expected, fewer bytes than the shortest answer are a key.
     if (!AnswerAwaited(A, At) && !InAnswer(A.Parser) && Queued < ShortestAnswer)
       return;
+    // No read that waits, where poll can tell: what the count promised may have gone meanwhile.
+    pollfd Ready{Fd, POLLIN, 0};
+    if (poll(&Ready, 1, 0) == 0)
+      return;
     uint8_t Byte;
     const ssize_t Read = read(Fd, &Byte, 1);
     if (Read < 0 && errno == EINTR)

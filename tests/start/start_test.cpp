@@ -12,6 +12,7 @@
 #include "tests/window/x_window.h"
 
 #include <X11/keysym.h>
+#include <cerrno>
 #include <csignal>
 #include <cstdlib>
 #include <filesystem>
@@ -298,8 +299,26 @@ TEST(FailingPoll, ThePauseSleepsAndStillEnds) {
   rmdir(Directory.c_str());
 }
 
+// Waits for the program to end as WaitForExit does, reading what it writes on its terminal
+// meanwhile, as a terminal does: a terminal that reads nothing holds the program up in a write
+// once its buffer is full.
+std::optional<int> WaitForExitReading(CubeRun &Run, Clock::time_point Deadline) {
+  for (;;) {
+    if (const std::optional<int> Code = WaitForExit(Run, Clock::now()))
+      return Code;
+    if (Clock::now() >= Deadline)
+      return std::nullopt;
+    pollfd Watch{Run.TerminalMaster, POLLIN, 0};
+    char Buffer[4096];
+    if (poll(&Watch, 1, 5) > 0 && read(Run.TerminalMaster, Buffer, sizeof Buffer) < 0 &&
+        errno != EINTR && errno != EAGAIN)
+      std::this_thread::sleep_for(5ms); // hung up: the program is ending
+  }
+}
+
 // A stop and a continue sent at once, many times: whether the stop was made or the continue
-// came first, the run is never left stopped, and a key still ends it.
+// came first, the run is never left stopped, and a key still ends it. Each stop given back and
+// taken again repaints the whole picture, so the terminal is read meanwhile.
 TEST(QuickStopsAndContinues, NeverLeaveTheRunStopped) {
   CubeRun Run = StartCube(CubeStart{.WithTerminal = true});
   ASSERT_TRUE(TerminalShows(Run, "\x1b[?1049h", Run.Started + 5s)) << "no picture";
@@ -312,7 +331,7 @@ TEST(QuickStopsAndContinues, NeverLeaveTheRunStopped) {
     std::this_thread::sleep_for(10ms);
   EXPECT_FALSE(Stopped(Run.Pid)) << "left stopped";
   ASSERT_EQ(write(Run.TerminalMaster, "x", 1), 1);
-  const std::optional<int> Code = WaitForExit(Run, Run.Started + 15s);
+  const std::optional<int> Code = WaitForExitReading(Run, Run.Started + 15s);
   ASSERT_TRUE(Code) << "still running five seconds after the pause";
   EXPECT_EQ(*Code, 0);
   EXPECT_TRUE(TerminalGivenBack(Run));
