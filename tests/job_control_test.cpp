@@ -83,6 +83,18 @@ TEST(JobControlDeathTest, AStopGivesTheDisplayBackAndAContinueShowsItWholeAgain)
   EXPECT_EXIT(ActOnSignals({}, {}), testing::ExitedWithCode(0), "");
 }
 
+// A stop ignored from the start, as a shell may start the program, stays ignored: it neither
+// gives the display back nor stops the run.
+TEST(JobControlDeathTest, AStopIgnoredFromTheStartStaysIgnored) {
+  GTEST_FLAG_SET(death_test_style, "threadsafe");
+  EXPECT_EXIT(
+      {
+        signal(SIGTSTP, SIG_IGN);
+        ActOnSignals({SIGTSTP}, {});
+      },
+      testing::ExitedWithCode(0), "");
+}
+
 // Stopped again after a stop and a continue, the program gives the display back again and
 // takes it again: each stop is handled as the first was.
 TEST(JobControlDeathTest, EveryStopAfterAContinueGivesTheDisplayBackAndTakesItAgain) {

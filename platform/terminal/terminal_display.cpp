@@ -192,12 +192,13 @@ void Present() {
 }
 
 // A sixel terminal may draw smaller images than its text area holds (xterm 1000 x 1000 by
-// default): it is asked once, when a sixel image larger than the screen would fit.
+// default), and cuts what passes it, margin included: it is asked once, when the image fits
+// with room to spare either way, so that scaled or centred it could pass the limit.
 void AskSixelGeometry(const winsize &Size) {
-  if (SixelGeometryAsked || Answers.KittyGraphics || !Answers.Sixel)
+  if (SixelGeometryAsked || Answers.KittyGraphics || !ImageFits(Size))
     return;
   const PixelArea Area = TextArea(Size);
-  if (Area.Width >= 2 * Screen.Width && Area.Height >= 2 * Screen.Height)
+  if (Area.Width > Screen.Width || Area.Height > Screen.Height)
     Ask({.SixelGeometry = true});
 }
 

@@ -7,6 +7,7 @@
 #include <poll.h>
 #include <string>
 #include <string_view>
+#include <time.h>
 #include <sys/ioctl.h>
 #include <unistd.h>
 
@@ -19,6 +20,7 @@ constexpr std::string_view AskSize = "\x1b[14t";
 constexpr std::string_view AskSixelGeometry = "\x1b[?2;1;0S";
 constexpr std::string_view AskAttributes = "\x1b[c";
 constexpr int ShortestAnswer = 3; // a VT52's ESC / Z
+constexpr long FailedPollSliceMs = 10;
 
 // The terminal's answers come in real time, whatever clock the pauses run on.
 Millis Now() {
@@ -116,6 +118,10 @@ void ReadAnswers(TerminalAnswers &A, int Fd) {
     // After the answers expected, fewer bytes than the shortest answer are a key.
     if (!AnswerAwaited(A, At) && !InAnswer(A.Parser) && Queued < ShortestAnswer)
       return;
+    // No read that waits, where poll can tell: what the count promised may have gone meanwhile.
+    pollfd Ready{Fd, POLLIN, 0};
+    if (poll(&Ready, 1, 0) == 0)
+      return;
     uint8_t Byte;
     const ssize_t Read = read(Fd, &Byte, 1);
     if (Read < 0 && errno == EINTR)
@@ -144,8 +150,13 @@ void AwaitAnswers(TerminalAnswers &A, int Fd, int TimeoutMs) {
     pollfd Watch{Fd, POLLIN, 0};
     const int Ready =
         poll(&Watch, 1, static_cast<int>(std::min<Millis>(Deadline - At, AnswerGapMs)));
-    if (Ready < 0 && errno != EINTR)
-      return;
+    if (Ready < 0 && errno != EINTR) {
+      // Without a working poll the queue is looked at again after a moment: answers left
+      // unread would reach the shell when the program stops.
+      const timespec Moment{0, FailedPollSliceMs * 1'000'000};
+      nanosleep(&Moment, nullptr);
+      continue;
+    }
     if (Ready > 0 && !(Watch.revents & POLLIN))
       return; // hung up
   }

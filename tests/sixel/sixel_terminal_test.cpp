@@ -27,6 +27,7 @@ using Clock = std::chrono::steady_clock;
 
 const std::string Question = "\x1b[c";
 const std::string SixelAnswer = "\x1b[?62;4;22c";
+const std::string AskGeometry = "\x1b[?2;1;0S";
 const std::string EnterScreen = "\x1b[?1049h";
 const std::string Braille = "\xe2\xa0"; // the first bytes of U+2800..U+283F in UTF-8
 
@@ -66,11 +67,22 @@ void ExpectFrameOne(const std::string &Output, size_t From, Placement At) {
     }
 }
 
+// Answers the question of the largest sixel image, asked after the byte From, with Geometry
+// (none: a terminal that does not know the question) and the attributes that end the round;
+// where the question was asked, or npos when it was not within ten seconds.
+size_t AnswerGeometry(Session &S, size_t From = 0, const std::string &Geometry = "") {
+  if (!S.ReadUntil(AskGeometry + Question, 10, From))
+    return std::string::npos;
+  S.Type(Geometry + SixelAnswer);
+  return S.Output.find(AskGeometry + Question, From);
+}
+
 TEST(SixelTerminalTest, ShowsFrameOnePixelForPixelAndGivesTheScreenBack) {
   Session S(Pixels(120, 40, 960, 640));
   ASSERT_TRUE(S.ReadUntil(Question, 10));
   EXPECT_EQ(S.Output.find("\x1b[14t"), std::string::npos) << "the kernel knew the pixel size";
   S.Type(SixelAnswer);
+  ASSERT_NE(AnswerGeometry(S), std::string::npos) << "the largest image not asked";
   ASSERT_TRUE(S.ReadImages(2, 10)) << "no sixel images: the blank screen, then frame 1";
   const size_t Image = S.Output.find("\x1bP");
   EXPECT_LT(S.Output.find("\x1b[?80h"), Image) << "sixel display mode before the image";
@@ -83,31 +95,33 @@ TEST(SixelTerminalTest, ShowsFrameOnePixelForPixelAndGivesTheScreenBack) {
       << "sixel display mode and the alternate screen left";
 }
 
-// A text area that holds the screen twice over: the terminal is asked its largest sixel image
-// once it said it draws sixels, and the image is as large as both allow, centred as far as
-// the limit lets it be.
+// A text area larger than the screen either way: the terminal is asked its largest sixel image
+// once it said it draws sixels, and the image is as large as both allow, centred as far as the
+// limit lets it be (a terminal cuts what passes its limit).
 TEST(SixelTerminalTest, ScalesTheImageWithinTheLargestTheTerminalDraws) {
-  const std::string AskGeometry = "\x1b[?2;1;0S";
   struct Case {
-    std::string Geometry; // the terminal's answer to the question, if any
+    int Columns, Rows, Width, Height; // the text area
+    std::string Geometry;             // the terminal's answer to the question, if any
     Placement At;
   } Cases[] = {
-      {"\x1b[?2;0;4096;4096S", Centred(1400, 1040)},
-      {"", Centred(1400, 1040)},                                 // no answer: no limit known
-      {"\x1b[?2;3S", Centred(1400, 1040)},                       // refused: no limit known
-      {"\x1b[?2;0;1000;1000S", Centred(1400, 1040, 1000, 1000)}, // xterm's default
+      {200, 80, 1400, 1040, "\x1b[?2;0;4096;4096S", Centred(1400, 1040)},
+      {200, 80, 1400, 1040, "", Centred(1400, 1040)},           // no answer: no limit known
+      {200, 80, 1400, 1040, "\x1b[?2;3S", Centred(1400, 1040)}, // refused: no limit known
+      // xterm's default limit, on an area twice the screen and on one wider only
+      {200, 80, 1400, 1040, "\x1b[?2;0;1000;1000S", Centred(1400, 1040, 1000, 1000)},
+      {200, 40, 1400, 600, "\x1b[?2;0;1000;1000S", Centred(1400, 600, 1000, 1000)},
   };
   ASSERT_EQ(Cases[0].At.Scale, 2);
   ASSERT_EQ(Cases[3].At.Scale, 1);
   ASSERT_EQ(Cases[3].At.Left, 360) << "the margin counts in the limit";
+  ASSERT_EQ(Cases[4].At.Left, 360) << "centred, the image would end at 1020";
+  ASSERT_EQ(Cases[4].At.Top, 60);
   for (const Case &C : Cases) {
-    Session S(Pixels(200, 80, 1400, 1040));
+    Session S(Pixels(C.Columns, C.Rows, C.Width, C.Height));
     ASSERT_TRUE(S.ReadUntil(Question, 10));
-    size_t From = S.Output.size();
     S.Type(SixelAnswer);
-    ASSERT_TRUE(S.ReadUntil(AskGeometry + Question, 10, From)) << C.Geometry;
-    From = S.Output.find(AskGeometry + Question, From);
-    S.Type(C.Geometry + SixelAnswer);
+    const size_t From = AnswerGeometry(S, 0, C.Geometry);
+    ASSERT_NE(From, std::string::npos) << C.Width << " x " << C.Height << ": not asked";
     ASSERT_TRUE(S.ReadImages(2, 10, From)) << C.Geometry;
     ExpectFrameOne(S.Output, From, C.At);
     EXPECT_EQ(S.Output.find(Braille), std::string::npos) << C.Geometry;
@@ -118,6 +132,7 @@ TEST(SixelTerminalTest, AsksThePixelSizeWhenTheKernelHasNone) {
   Session S(Pixels(120, 40, 0, 0));
   ASSERT_TRUE(S.ReadUntil("\x1b[14t" + Question, 10));
   S.Type("\x1b[4;600;900t" + SixelAnswer);
+  ASSERT_NE(AnswerGeometry(S), std::string::npos) << "the largest image not asked";
   ASSERT_TRUE(S.ReadImages(2, 10)) << "no sixel images: the blank screen, then frame 1";
   ExpectFrameOne(S.Output, 0, Centred(900, 600));
   // Resized, the kernel still without pixels: asked again, and the new size too narrow.
@@ -157,6 +172,7 @@ TEST(SixelTerminalTest, AnswerWithinTheWaitGivesTheImageFirst) {
   std::this_thread::sleep_for(60ms);
   S.Type(SixelAnswer);
   const auto Answered = Clock::now();
+  ASSERT_NE(AnswerGeometry(S), std::string::npos) << "the largest image not asked";
   ASSERT_TRUE(S.ReadImages(2, 10)) << "no sixel images: the blank screen, then frame 1";
   ExpectFrameOne(S.Output, 0, Centred(960, 640));
   if (Answered - Asked < 150ms) { // not held up by a loaded machine past the wait
@@ -173,6 +189,7 @@ TEST(SixelTerminalTest, LateAnswerBringsTheImageInTheFirstPause) {
   ASSERT_TRUE(S.ReadUntil(Question, 10));
   ASSERT_TRUE(S.ReadUntil(EnterScreen, 10)) << "no picture after the wait for an answer";
   S.Type(SixelAnswer);
+  ASSERT_NE(AnswerGeometry(S), std::string::npos) << "the largest image not asked";
   ASSERT_TRUE(S.ReadUntil(Braille, 10)) << "no braille while the answer was awaited";
   const size_t FirstBraille = S.Output.find(Braille);
   ASSERT_TRUE(S.ReadImages(1, 10, FirstBraille)) << "no sixel image after the answer";
@@ -212,6 +229,7 @@ TEST(SixelTerminalTest, ResizeSwitchesBetweenSixelAndBraille) {
 
   size_t From = S.Output.size();
   S.Resize(Pixels(120, 40, 720, 520));
+  ASSERT_NE(AnswerGeometry(S, From), std::string::npos) << "the largest image not asked";
   ASSERT_TRUE(S.ReadImages(1, 10, From)) << "no sixel image after growing";
   const size_t Image = S.Output.find("\x1b[?80h", From);
   ASSERT_NE(Image, std::string::npos);

@@ -51,7 +51,9 @@ class TerminalAnswersTest : public testing::TestWithParam<AnswerCase> {};
 
 TEST_P(TerminalAnswersTest, NoAnswerIsTakenForAKeyOrLeftForTheShell) {
   const AnswerCase &Case = GetParam();
-  Session S(Pixels(120, 40, 960, 640), "", {}, SessionShellLineAllInput);
+  // The text area is the screen's size: an image fits, with no room to spare for a question of
+  // the largest sixel image after the answers.
+  Session S(Pixels(80, 30, 640, 480), "", {}, SessionShellLineAllInput);
   ASSERT_TRUE(S.ReadUntil("\x1b[c", 5));
   double Answered = S.Seconds();
   for (const Step &Step : Case.Steps)

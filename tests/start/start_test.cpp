@@ -12,7 +12,7 @@
 #include "tests/window/x_window.h"
 
 #include <X11/keysym.h>
-#include <atomic>
+#include <cerrno>
 #include <csignal>
 #include <cstdlib>
 #include <filesystem>
@@ -83,31 +83,6 @@ bool TerminalShowsFirst(const CubeRun &Run, const std::string &Text, const std::
   }
   return false;
 }
-
-// Reads and drops what the program writes on its terminal for as long as it lives, as a
-// terminal does: a program that repaints often would otherwise fill the terminal's buffer and
-// wait for room.
-class TerminalReader {
-public:
-  explicit TerminalReader(const CubeRun &Run)
-      : Thread([this, Fd = Run.TerminalMaster] {
-          while (!Done) {
-            pollfd Watch{Fd, POLLIN, 0};
-            char Buffer[4096];
-            if (poll(&Watch, 1, 20) > 0 && read(Fd, Buffer, sizeof Buffer) <= 0)
-              return;
-          }
-        }) {}
-  TerminalReader(const TerminalReader &) = delete;
-  ~TerminalReader() {
-    Done = true;
-    Thread.join();
-  }
-
-private:
-  std::atomic<bool> Done = false;
-  std::thread Thread;
-};
 
 bool TerminalGivenBack(const CubeRun &Run) {
   termios After;
@@ -326,27 +301,40 @@ TEST(FailingPoll, ThePauseSleepsAndStillEnds) {
   rmdir(Directory.c_str());
 }
 
+// Waits for the program to end as WaitForExit does, reading what it writes on its terminal
+// meanwhile, as a terminal does: a terminal that reads nothing holds the program up in a write
+// once its buffer is full.
+std::optional<int> WaitForExitReading(CubeRun &Run, Clock::time_point Deadline) {
+  for (;;) {
+    if (const std::optional<int> Code = WaitForExit(Run, Clock::now()))
+      return Code;
+    if (Clock::now() >= Deadline)
+      return std::nullopt;
+    pollfd Watch{Run.TerminalMaster, POLLIN, 0};
+    char Buffer[4096];
+    if (poll(&Watch, 1, 5) > 0 && read(Run.TerminalMaster, Buffer, sizeof Buffer) < 0 &&
+        errno != EINTR && errno != EAGAIN)
+      std::this_thread::sleep_for(5ms); // hung up: the program is ending
+  }
+}
+
 // A stop and a continue sent at once, many times: whether the stop was made or the continue
-// came first, the run is never left stopped, and a key still ends it. Each continue that
-// finds the stop made repaints the picture, which the terminal takes in as it comes.
+// came first, the run is never left stopped, and a key still ends it. Each stop given back and
+// taken again repaints the whole picture, so the terminal is read meanwhile.
 TEST(QuickStopsAndContinues, NeverLeaveTheRunStopped) {
   CubeRun Run = StartCube(CubeStart{.WithTerminal = true});
   ASSERT_TRUE(TerminalShows(Run, "\x1b[?1049h", Run.Started + 5s)) << "no picture";
-  const Clock::time_point Shown = Clock::now();
-  std::optional<int> Code;
-  {
-    const TerminalReader Reader(Run);
-    for (int Pair = 0; Pair < 100; ++Pair) {
-      kill(Run.Pid, SIGTSTP);
-      kill(Run.Pid, SIGCONT);
-    }
-    const Clock::time_point Until = Clock::now() + 3s;
-    while (Stopped(Run.Pid) && Clock::now() < Until)
-      std::this_thread::sleep_for(10ms);
-    EXPECT_FALSE(Stopped(Run.Pid)) << "left stopped";
-    ASSERT_EQ(write(Run.TerminalMaster, "x", 1), 1);
-    Code = WaitForExit(Run, Shown + 15s);
+  const Clock::time_point Shown = Clock::now(); // the pause began before
+  for (int Pair = 0; Pair < 100; ++Pair) {
+    kill(Run.Pid, SIGTSTP);
+    kill(Run.Pid, SIGCONT);
   }
+  const Clock::time_point Until = Clock::now() + 3s;
+  while (Stopped(Run.Pid) && Clock::now() < Until)
+    std::this_thread::sleep_for(10ms);
+  EXPECT_FALSE(Stopped(Run.Pid)) << "left stopped";
+  ASSERT_EQ(write(Run.TerminalMaster, "x", 1), 1);
+  const std::optional<int> Code = WaitForExitReading(Run, Shown + 15s);
   ASSERT_TRUE(Code) << "still running five seconds after the pause";
   EXPECT_EQ(*Code, 0);
   EXPECT_TRUE(TerminalGivenBack(Run));

@@ -2,22 +2,22 @@
 # A test terminal whose shell has job control, as a user's has: an interactive dash, which, unlike
 # bash, leaves the terminal's modes as a stopped job left them, so that only cube can give them
 # back. cube runs from its prompt as a job of its own; the test types what waits for its end.
-# Usage: source job_shell.sh; start_job_shell CUBE [DISPLAY]; ...
+# Usage: source job_shell.sh; start_job_shell CUBE [DISPLAY [SETTINGS]]; ...
 set -euo pipefail
 source "$(dirname "${BASH_SOURCE[0]}")/terminal_session.sh"
 
 modes() { stty -g -F "$(pane '#{pane_tty}')"; }
 
 # Opens an 80 x 24 terminal in a UTF-8 locale with the shell at its prompt, records its screen
-# and modes, and starts cube there, on the X display DISPLAY if given, else with no display
-# server.
+# and modes, and starts cube there, on the X display DISPLAY if given (else with no display
+# server), with the environment's NAME=VALUE SETTINGS.
 start_job_shell() {
-  local cube=$1 display=${2:-}
+  local cube=$1 display=${2:-} settings=${3:-}
   cat >"$STATE/cube" <<LAUNCH
 #!/bin/sh
 date +%s%N >"$STATE/start"
 echo \$\$ >"$STATE/pid"
-exec env ${display:+DISPLAY=$display} "$cube"
+exec env ${display:+DISPLAY=$display} $settings "$cube"
 LAUNCH
   chmod +x "$STATE/cube"
   env -u DISPLAY -u WAYLAND_DISPLAY -u COLORTERM LC_ALL=C.UTF-8 tmux -S "$SOCKET" -f /dev/null \

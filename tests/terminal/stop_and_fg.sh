@@ -3,8 +3,9 @@
 # cube; fg takes it again and repaints the whole picture over what the shell wrote. The pause
 # goes on meanwhile: a key typed after fg ends the run when the first pause ends, with 0.
 # With a DISPLAY the picture is in a window, and the same goes for the terminal's modes. With
-# STOPS, cube is stopped and brought back that many times, every time alike.
-# Usage: stop_and_fg.sh CUBE [window|terminal [STOPS]]
+# STOPS, cube is stopped and brought back that many times, every time alike. With FAILING_POLL,
+# the library in which every poll fails, the pause is a sleep, which the stops still wake.
+# Usage: stop_and_fg.sh CUBE [window|terminal [STOPS [FAILING_POLL]]]
 set -euo pipefail
 source "$(dirname "$0")/job_shell.sh"
 
@@ -16,7 +17,9 @@ if [ "${2:-}" = window ]; then
   read -r -t 10 number <&3 || fail "Xvfb did not start"
   display=:$number
 fi
-start_job_shell "$1" "$display"
+settings=
+[ -z "${4:-}" ] || settings="LD_PRELOAD=$4 FAILING_POLL_MARK=$STATE/polled"
+start_job_shell "$1" "$display" "$settings"
 if [ -n "$display" ]; then
   raw() { [[ "$(stty -a -F "$(pane '#{pane_tty}')")" == *-icanon* ]]; }
   within 10 "the terminal's raw modes" raw
@@ -49,3 +52,4 @@ wait_for_end 20
 expect_eq "$(exit_status)" 0 "exit status"
 expect_one_pause
 within 5 "the terminal given back at the end" given_back
+[ -z "${4:-}" ] || [ -e "$STATE/polled" ] || fail "the failing poll was not in effect"

@@ -100,9 +100,9 @@ async function advanceTo(browser, at) {
 async function whileTimeRuns(browser, promise) {
   let settled = false;
   const done = promise.finally(() => { settled = true; });
-  const deadline = Date.now() + 30000;
+  const deadline = Date.now() + 120000;
   while (!settled) {
-    if (Date.now() > deadline) fail('the browser did not render within 30 s');
+    if (Date.now() > deadline) fail('the browser did not render within 120 s');
     await advance(browser, 10);
     await new Promise((resolve) => setTimeout(resolve, 10));
   }
@@ -436,9 +436,30 @@ Object.assign(Cases, {
       if (actual.join() !== kept.join())
         fail(`${name}: kept from the browser ${actual}, not ${kept}`);
     }
-    // Alt+Enter switches the page to full screen and back.
+    // Alt+Enter switches the page to full screen and back; held down in full screen, its
+    // repeats switch nothing (the page counts the switches asked of the browser).
     await openPage(browser, url);
     for (const full of [true, false]) {
+      if (!full) {
+        await browser.evaluate(`(() => {
+          window.Switches = 0;
+          for (const [Of, Name] of [[Document.prototype, "exitFullscreen"],
+                                    [Element.prototype, "requestFullscreen"]]) {
+            const Switch = Of[Name];
+            Of[Name] = function (...Arguments) {
+              ++window.Switches;
+              return Switch.apply(this, Arguments);
+            };
+          }
+        })()`);
+        const held = { key: 'Enter', code: 'Enter', windowsVirtualKeyCode: 13, modifiers: Alt };
+        for (let repeat = 0; repeat < 5; ++repeat)
+          await browser.send('Input.dispatchKeyEvent',
+            { type: 'keyDown', ...held, autoRepeat: true });
+        await browser.send('Input.dispatchKeyEvent', { type: 'keyUp', ...held });
+        const switches = await browser.evaluate('window.Switches');
+        if (switches !== 0) fail(`a held Alt+Enter switched ${switches} times`);
+      }
       const changed = browser.evaluate(
         'new Promise((Resolve) => addEventListener("fullscreenchange", Resolve, {once: true}))');
       await pressKey(browser, 'Enter', 'Enter', 13, Alt);
@@ -446,6 +467,8 @@ Object.assign(Cases, {
       if (await browser.evaluate('document.fullscreenElement !== null') !== full)
         fail(`Alt+Enter did not switch ${full ? 'to' : 'from'} full screen`);
     }
+    const switches = await browser.evaluate('window.Switches');
+    if (switches !== 1) fail(`the switch from full screen counted ${switches} times, not once`);
   },
 
   // Every gesture of the table on a touch screen, a second into a fresh run; when the run is

@@ -12,11 +12,14 @@
 #include <X11/keysym.h>
 #include <algorithm>
 #include <csignal>
+#include <cstdlib>
 #include <poll.h>
+#include <random>
 #include <sys/ioctl.h>
 #include <termios.h>
 #include <thread>
 #include <unistd.h>
+#include <vector>
 
 namespace {
 
@@ -260,6 +263,77 @@ TEST(CubeWithoutDisplay, AGoneServerAndNoTerminalGiveTheKernelsMessageAndCode1) 
   EXPECT_EQ(ErrorText(Run), "Graphics Error: Graphics not initialized (use InitGraph)\n");
   StopCube(Run);
 }
+
+// Servers as users run them: one that takes only clients with its cookie, and so refuses a
+// client without one, and one reached over TCP. The window opens on either and shows frame 1.
+struct ServerCase {
+  const char *Name;
+  bool Cookie, Tcp;
+};
+
+void PrintTo(const ServerCase &Case, std::ostream *Out) {
+  *Out << Case.Name;
+}
+
+// Adds a cookie for Display to the authority file at Path, as a display manager does.
+bool AddCookie(const std::string &Path, const std::string &Display, const std::string &Cookie) {
+  const std::string Command =
+      "xauth -q -f '" + Path + "' add '" + Display + "' . " + Cookie + " 2>/dev/null";
+  return std::system(Command.c_str()) == 0;
+}
+
+class CubeWindowOnUsersServer : public testing::TestWithParam<ServerCase> {};
+
+TEST_P(CubeWindowOnUsersServer, TheWindowOpens) {
+  const ServerCase &Case = GetParam();
+  char Directory[] = "/tmp/cube-window-XXXXXX";
+  ASSERT_NE(mkdtemp(Directory), nullptr);
+  XServerAccess Access{.Tcp = Case.Tcp};
+  std::string Cookie;
+  std::random_device Random;
+  for (int Digit = 0; Digit < 32; ++Digit)
+    Cookie += "0123456789abcdef"[Random() % 16];
+  // The server takes every cookie in its file; its number is known only once it runs.
+  if (Case.Cookie) {
+    Access.AuthorityFile = std::string(Directory) + "/authority";
+    ASSERT_TRUE(AddCookie(Access.AuthorityFile, ":0", Cookie)) << "xauth failed";
+  }
+  XServer Server = StartXServer("1600x1200", Access);
+  ASSERT_FALSE(Server.Name.empty()) << "Xvfb did not start";
+  const std::string Name = (Case.Tcp ? "localhost" : "") + Server.Name;
+  std::vector<std::string> Environment;
+  if (Case.Cookie) {
+    ASSERT_TRUE(AddCookie(Access.AuthorityFile, Server.Name, Cookie)) << "xauth failed";
+    Environment.push_back("XAUTHORITY=" + Access.AuthorityFile);
+    Display *Stranger = ConnectTo(Name);
+    EXPECT_EQ(Stranger, nullptr) << "the server takes clients without the cookie";
+    if (Stranger)
+      XCloseDisplay(Stranger);
+    setenv("XAUTHORITY", Access.AuthorityFile.c_str(), 1);
+  }
+  Display *X = ConnectTo(Name);
+  unsetenv("XAUTHORITY");
+  ASSERT_NE(X, nullptr);
+  CubeRun Run = StartCube(CubeStart{.Display = Name, .Environment = Environment});
+  const Window Shown = FindCubeWindow(X, Run.Started + 5s);
+  EXPECT_NE(Shown, 0u) << "no window on " << Name;
+  if (Shown) {
+    EXPECT_EQ(WaitForPicture(X, Shown, FrameOne(2, 1280, 960), Clock::now() + 2s), "");
+  }
+  StopCube(Run);
+  XCloseDisplay(X);
+  StopXServer(Server);
+  if (Case.Cookie)
+    unlink(Access.AuthorityFile.c_str());
+  rmdir(Directory);
+}
+
+INSTANTIATE_TEST_SUITE_P(Servers, CubeWindowOnUsersServer,
+                         testing::Values(ServerCase{"WithAccessControl", true, false},
+                                         ServerCase{"OverTcp", false, true}),
+                         [](const testing::TestParamInfo<ServerCase> &Info) {
+                           return std::string(Info.param.Name);
+                         });
 
 // The window opens at the largest whole multiple of the graphics mode that fits within nine
 // tenths of the screen's usable area, and shows frame 1 at that scale.

@@ -5,8 +5,9 @@
 #include <sys/wait.h>
 #include <thread>
 #include <unistd.h>
+#include <vector>
 
-XServer StartXServer(const std::string &ScreenSize) {
+XServer StartXServer(const std::string &ScreenSize, const XServerAccess &Access) {
   const std::string Screen = ScreenSize + "x24";
   int Ready[2];
   if (pipe2(Ready, O_CLOEXEC) != 0)
@@ -15,8 +16,18 @@ XServer StartXServer(const std::string &ScreenSize) {
   if (Pid == 0) {
     // Xvfb writes the display number it chose on descriptor 3 once it is ready.
     dup2(Ready[1], 3);
-    execlp("Xvfb", "Xvfb", "-displayfd", "3", "-screen", "0", Screen.c_str(), "-nolisten", "tcp",
-           nullptr);
+    std::vector<const char *> Arguments = {"Xvfb",
+                                           "-displayfd",
+                                           "3",
+                                           "-screen",
+                                           "0",
+                                           Screen.c_str(),
+                                           Access.Tcp ? "-listen" : "-nolisten",
+                                           "tcp"};
+    if (!Access.AuthorityFile.empty())
+      Arguments.insert(Arguments.end(), {"-auth", Access.AuthorityFile.c_str()});
+    Arguments.push_back(nullptr);
+    execvp("Xvfb", const_cast<char *const *>(Arguments.data()));
     _exit(127);
   }
   close(Ready[1]);

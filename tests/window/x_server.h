@@ -14,9 +14,15 @@ struct XServer {
   pid_t WindowManager = -1;
 };
 
+// Who the server takes: by default clients of this machine on its local sockets.
+struct XServerAccess {
+  std::string AuthorityFile = {}; // only clients with a cookie from this file, read at the start
+  bool Tcp = false;               // on TCP port 6000 + its number too
+};
+
 // Starts a server with one screen of depth 24, by default 1600 x 1200, large enough for every
 // window size the tests ask for, and waits until it accepts connections.
-XServer StartXServer(const std::string &ScreenSize = "1600x1200");
+XServer StartXServer(const std::string &ScreenSize = "1600x1200", const XServerAccess &Access = {});
 
 // Starts a window manager (Openbox) on the server and waits until it has put the window Managed
 // into a frame, at most until Deadline; false when it did not. It goes with the server. Started
