@@ -29,10 +29,12 @@ trap 'exit 1' INT TERM HUP
 
 source "$HERE/../tests/support/waiting.sh"
 
-# A private X server with one screen of SIZE (WIDTHxHEIGHT); DISPLAY names it.
+# A private X server with one screen of SIZE (WIDTHxHEIGHT); DISPLAY names it. It is never
+# reset: by default it resets as its last client leaves (the checks here come and go), and a
+# client that connects meanwhile is turned away.
 start_x() {
   rm -f "$STATE/display"
-  Xvfb -displayfd 5 -screen 0 "$1x24" -nolisten tcp 5>"$STATE/display" 2>/dev/null &
+  Xvfb -displayfd 5 -screen 0 "$1x24" -nolisten tcp -noreset 5>"$STATE/display" 2>/dev/null &
   PIDS+=($!)
   within 30 "the X server" test -s "$STATE/display"
   export DISPLAY=":$(cat "$STATE/display")"
@@ -124,7 +126,7 @@ picture_kitty() {
   LIBGL_ALWAYS_SOFTWARE=1 XDG_CONFIG_HOME="$STATE" XDG_CACHE_HOME="$STATE" kitty --config NONE \
     --title kitty -o initial_window_width=660 -o initial_window_height=500 \
     -o remember_window_size=no -o cursor_blink_interval=0 -o update_check_interval=0 \
-    env -u DISPLAY "$CUBE" 2>/dev/null &
+    env -u DISPLAY "$CUBE" &
   PIDS+=($!)
   frame_window "$!" '^kitty$'
   keep_picture kitty

@@ -3,7 +3,9 @@
 
 #include <gtest/gtest.h>
 
+#include <cerrno>
 #include <csignal>
+#include <sys/socket.h>
 #include <unistd.h>
 
 namespace {
@@ -22,6 +24,30 @@ TEST(RuntimeDeathTest, EndingSignalsStillEndTheProcessUnlessIgnoredFromTheStart)
     EXPECT_EXIT(RaiseAfterStart(Signal, false), ::testing::KilledBySignal(Signal), "") << Signal;
     EXPECT_EXIT(RaiseAfterStart(Signal, true), ::testing::ExitedWithCode(7), "") << Signal;
   }
+}
+
+// A display server that goes leaves its connection closed under the program's next write:
+// the write fails, and the writer ends the run its own way. A SIGPIPE raised still ends it.
+void WriteToClosedConnection() {
+  StartRuntime();
+  int Ends[2];
+  if (socketpair(AF_UNIX, SOCK_STREAM, 0, Ends) != 0)
+    _exit(3);
+  close(Ends[1]);
+  const bool Failed = write(Ends[0], "x", 1) < 0 && errno == EPIPE;
+  _exit(Failed ? 7 : 4);
+}
+
+void RaiseBrokenPipe() {
+  StartRuntime();
+  raise(SIGPIPE);
+  _exit(7);
+}
+
+TEST(RuntimeDeathTest, AClosedConnectionFailsTheWriteWithoutEndingTheProcess) {
+  GTEST_FLAG_SET(death_test_style, "threadsafe");
+  EXPECT_EXIT(WriteToClosedConnection(), ::testing::ExitedWithCode(7), "");
+  EXPECT_EXIT(RaiseBrokenPipe(), ::testing::KilledBySignal(SIGPIPE), "");
 }
 
 } // namespace

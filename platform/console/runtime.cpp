@@ -27,10 +27,25 @@ bool EndsProcess(int Signal) {
 struct sigaction SavedActions[NSIG];
 bool Taken[NSIG]; // indexed by signal number
 
-void OnEndingSignal(int Signal) {
+// A write to a pipe or connection that the other end has closed raises SIGPIPE in the writer,
+// as if the process had sent it itself; the write then fails with EPIPE, and the writer acts on
+// that as on any failure (a display server's connection lost is a lost display). SIGPIPE from
+// another process, or raised, still ends the run.
+bool BrokenPipe(int Signal, const siginfo_t *Info) {
+  return Signal == SIGPIPE && Info->si_code == SI_USER && Info->si_pid == getpid();
+}
+
+void OnEndingSignal(int Signal, siginfo_t *Info, void *) {
+  if (BrokenPipe(Signal, Info))
+    return;
+  if (Signal == SIGPIPE) { // its handler stays for broken pipes, so it is reset here
+    struct sigaction Default {};
+    Default.sa_handler = SIG_DFL;
+    sigaction(Signal, &Default, nullptr);
+  }
   if (const DisplayAdapter *Display = ActiveDisplay())
     Display->Restore();
-  // The handler was reset on entry: raising again ends the process with the usual status.
+  // The handler was reset: raising again ends the process with the usual status.
   raise(Signal);
 }
 
@@ -47,14 +62,15 @@ void HoldStandardDescriptors() {
 void StartRuntime() {
   HoldStandardDescriptors();
   struct sigaction Action {};
-  Action.sa_handler = OnEndingSignal;
-  Action.sa_flags = SA_RESETHAND | SA_NODEFER;
+  Action.sa_sigaction = OnEndingSignal;
   sigemptyset(&Action.sa_mask);
   // A signal ignored from the start (nohup's SIGHUP, say) stays ignored.
-  for (int Signal = 1; Signal < NSIG; ++Signal)
+  for (int Signal = 1; Signal < NSIG; ++Signal) {
+    Action.sa_flags = SA_SIGINFO | SA_NODEFER | (Signal == SIGPIPE ? 0 : SA_RESETHAND);
     Taken[Signal] = EndsProcess(Signal) && sigaction(Signal, nullptr, &SavedActions[Signal]) == 0 &&
                     SavedActions[Signal].sa_handler != SIG_IGN &&
                     sigaction(Signal, &Action, nullptr) == 0;
+  }
   StartConsole();
 }
 

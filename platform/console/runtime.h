@@ -5,7 +5,7 @@
 // (static storage), the graphics kernel is not initialised, and the console services take over
 // the keyboard's Ctrl-Break. Standard descriptors that are closed are opened on /dev/null. Also
 // takes over the signals that end a process, so that a terminating or crashing program first
-// gives the display back.
+// gives the display back; a write to a closed pipe or connection fails with EPIPE instead.
 void StartRuntime();
 
 // The exit steps: closes standard input, then standard output (acting on a recorded

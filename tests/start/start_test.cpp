@@ -220,7 +220,9 @@ TEST(ServerLostWhileOpening, EndsTheRunWithDisplayLostWithinABound) {
       EXPECT_TRUE(TerminalGivenBack(Run)) << "killed after " << DelayUs << " us";
       ++Lost;
     } else {
-      ASSERT_FALSE(WaitForExit(Run, Clock::now())) << "ended without a word";
+      const std::optional<int> Code = WaitForExit(Run, Clock::now());
+      ASSERT_FALSE(Code) << "ended without a word, with " << *Code << ", killed after " << DelayUs
+                         << " us";
       EXPECT_FALSE(Stopped(Run.Pid));
     }
     StopCube(Run);
@@ -322,6 +324,7 @@ std::optional<int> WaitForExitReading(CubeRun &Run, Clock::time_point Deadline) 
 TEST(QuickStopsAndContinues, NeverLeaveTheRunStopped) {
   CubeRun Run = StartCube(CubeStart{.WithTerminal = true});
   ASSERT_TRUE(TerminalShows(Run, "\x1b[?1049h", Run.Started + 5s)) << "no picture";
+  const Clock::time_point Shown = Clock::now(); // the pause began before
   for (int Pair = 0; Pair < 100; ++Pair) {
     kill(Run.Pid, SIGTSTP);
     kill(Run.Pid, SIGCONT);
@@ -331,7 +334,7 @@ TEST(QuickStopsAndContinues, NeverLeaveTheRunStopped) {
     std::this_thread::sleep_for(10ms);
   EXPECT_FALSE(Stopped(Run.Pid)) << "left stopped";
   ASSERT_EQ(write(Run.TerminalMaster, "x", 1), 1);
-  const std::optional<int> Code = WaitForExitReading(Run, Run.Started + 15s);
+  const std::optional<int> Code = WaitForExitReading(Run, Shown + 15s);
   ASSERT_TRUE(Code) << "still running five seconds after the pause";
   EXPECT_EQ(*Code, 0);
   EXPECT_TRUE(TerminalGivenBack(Run));
