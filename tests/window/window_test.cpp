@@ -111,9 +111,9 @@ TEST_P(CubeWindowResized, ShowsThePictureAtTheLargestWholeScaleCentred) {
   const Window Shown = StartCubeWindow();
   ASSERT_NE(Shown, 0u);
   Resize(X, Shown, Case.Width, Case.Height);
-  EXPECT_EQ(
-      WaitForPicture(X, Shown, FrameOne(Case.Scale, Case.Width, Case.Height), Clock::now() + Patience),
-      "");
+  EXPECT_EQ(WaitForPicture(X, Shown, FrameOne(Case.Scale, Case.Width, Case.Height),
+                           Clock::now() + Patience),
+            "");
 }
 
 INSTANTIATE_TEST_SUITE_P(Sizes, CubeWindowResized,
@@ -300,7 +300,9 @@ TEST_P(CubeWindowOnUsersServer, TheWindowOpens) {
   }
   XServer Server = StartXServer("1600x1200", Access);
   ASSERT_FALSE(Server.Name.empty()) << "Xvfb did not start";
-  const std::string Name = (Case.Tcp ? "localhost" : "") + Server.Name;
+  // An address, not a name: a fresh system or a container may have no hosts file to say what
+  // localhost is.
+  const std::string Name = (Case.Tcp ? "127.0.0.1" : "") + Server.Name;
   std::vector<std::string> Environment;
   if (Case.Cookie) {
     ASSERT_TRUE(AddCookie(Access.AuthorityFile, Server.Name, Cookie)) << "xauth failed";
@@ -313,7 +315,10 @@ TEST_P(CubeWindowOnUsersServer, TheWindowOpens) {
   }
   Display *X = ConnectTo(Name);
   unsetenv("XAUTHORITY");
-  ASSERT_NE(X, nullptr);
+  if (!X) {
+    StopXServer(Server);
+    FAIL() << "the test cannot connect to " << Name;
+  }
   CubeRun Run = StartCube(CubeStart{.Display = Name, .Environment = Environment});
   const Window Shown = FindCubeWindow(X, Run.Started + 5s);
   EXPECT_NE(Shown, 0u) << "no window on " << Name;
