@@ -3,14 +3,16 @@
 
 The guest (made by guest.sh) boots under QEMU's software emulation with a shell on the serial
 line; QEMU's monitor (QMP) reads the screen and types on the keyboard. Cases:
-  standard: the display offers 640 x 480. Frame 1 exact; a switch to another console and back
+  keyed: the display offers 640 x 480. Frame 1 exact; a switch to another console and back
     shows it again; a key ends the run with exit 0, the console's text as before and the key
-    left unread; a stop gives the console back and a continue takes it again; an ending signal
-    gives it back, and after SIGKILL a switch away and back does; a break (SIGINT) gives ^C
-    and 255; without access to the device, and with
-    the display held by another cube, the ASCII picture.
+    left unread.
+  stopped: a stop gives the console back and a continue takes it again; an ending signal gives
+    it back, and after SIGKILL a switch away and back does.
+  refused: a break (SIGINT) gives ^C and 255; without access to the device, and with the
+    display held by another cube, the ASCII picture.
   no_640: a monitor that offers 1280 x 1024 only: frame 1 at twice its size, centred.
-Conditions are awaited with generous bounds; nothing waits a fixed time.
+Each case boots a machine of its own, so the cases run side by side. Conditions are awaited
+with generous bounds; nothing waits a fixed time.
 """
 import json
 import os
@@ -213,7 +215,8 @@ def shows_ascii_picture(line, tty):
     return int(lines) >= 40
 
 
-def standard(line, monitor):
+def console_text(line, monitor):
+    """Writes the consoles' text; returns the screen it shows and the size of its mode."""
     line.check(f"printf '{BEFORE_TEXT}' >/dev/tty1")
     line.check("printf '\\033[?25l\\033[H\\033[2Jconsole 2\\n' >/dev/tty2")
     line.check("cat /dev/vcsa1 >/tmp/vcsa1.before")
@@ -221,7 +224,11 @@ def standard(line, monitor):
     text_mode = ppm_size(before)
     if text_mode == (640, 480):
         fail("the console itself is in 640 x 480: a picture could not be told from it")
+    return before, text_mode
 
+
+def keyed(line, monitor):
+    before, text_mode = console_text(line, monitor)
     # A key in the first pause, after a switch away and back.
     started = time.monotonic()
     start_cube(line, "tty1", "player", "keyed")
@@ -244,6 +251,9 @@ def standard(line, monitor):
     if key != "q":
         fail(f"left in the terminal's input: {key!r}, expected 'q'")
 
+
+def stopped(line, monitor):
+    before, text_mode = console_text(line, monitor)
     # A stop gives the console back as it was, the shell's fg takes it again with the picture,
     # and an ending signal gives it back.
     start_cube(line, "tty1", "player", "stopped")
@@ -280,6 +290,9 @@ def standard(line, monitor):
     within(RUN_BOUND, "the console's text drawn after SIGKILL and a switch",
            lambda: same_file(before, monitor.screen("killed")))
 
+
+def refused(line, monitor):
+    _, text_mode = console_text(line, monitor)
     # Without access to the device, the ASCII picture; the display held by one cube, another
     # shows the ASCII picture; a break ends each with ^C and 255.
     start_cube(line, "tty3", "guest", "denied")
@@ -320,7 +333,7 @@ def main():
     append = "drm.edid_firmware=edid/1280x1024.bin" if CASE == "no_640" else ""
     qemu, line, monitor = boot(append)
     try:
-        {"standard": standard, "no_640": no_640}[CASE](line, monitor)
+        {"keyed": keyed, "stopped": stopped, "refused": refused, "no_640": no_640}[CASE](line, monitor)
     finally:
         qemu.kill()
         qemu.wait()
