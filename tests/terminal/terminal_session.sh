@@ -93,3 +93,24 @@ expect_terminal_restored() {
   expect_eq "$(pane '#{cursor_flag}')" 1 "cursor visible"
   expect_eq "$(pane '#{pane_title}')" "$TITLE_BEFORE" "pane title"
 }
+
+# Ends cube with SIGNAL and checks that it ended at once with STATUS, leaving the terminal as it
+# was, with the shell's report of the signal below, in words that contain REPORT.
+expect_ended_by_signal() {
+  local signal=$1 status=$2 report_expected=$3 lines_before after report
+  kill "-$signal" "$(cube_pid)"
+  wait_for_end 5
+  expect_eq "$(exit_status)" "$status" "exit status"
+  lines_before=$(wc -l <<<"$SCREEN_BEFORE")
+  back_with_report() {
+    [ "$(pane '#{alternate_on}')" = 0 ] && [ "$(wc -l <<<"$(screen)")" -gt "$lines_before" ]
+  }
+  within 5 "the main screen with the shell's report" back_with_report
+  after=$(screen)
+  [[ "$after" == "$SCREEN_BEFORE"$'\n'* ]] ||
+    fail "main screen: got '$after', expected '$SCREEN_BEFORE' above"
+  report=${after#"$SCREEN_BEFORE"$'\n'}
+  [[ "$report" == *"$report_expected"* ]] ||
+    fail "the shell's report: got '$report', expected '$report_expected'"
+  expect_terminal_restored "$after" "0,$((${CURSOR_BEFORE#*,} + $(wc -l <<<"$report")))"
+}
