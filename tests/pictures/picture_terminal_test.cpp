@@ -214,13 +214,7 @@ TEST(LargeTerminalTest, TheLargestReportedSizeCostsLittle) {
       ASSERT_TRUE(ReadKittyImages(S, 2, Images)) << "no kitty image";
     else
       ASSERT_TRUE(S.ReadUntil(Braille, 10)) << "no braille";
-    const pid_t Cube = static_cast<pid_t>(std::stol([&] {
-      std::ifstream Children("/proc/" + std::to_string(S.Shell) + "/task/" +
-                             std::to_string(S.Shell) + "/children");
-      std::string Pid;
-      Children >> Pid;
-      return Pid;
-    }()));
+    const pid_t Cube = S.Program();
     const long Peak = PeakMemoryKb(Cube);
     ASSERT_GT(Peak, 0);
     EXPECT_LT(Peak, 24 * 1024) << (Kitty ? "kitty image" : "braille");

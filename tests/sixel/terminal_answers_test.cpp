@@ -1,12 +1,16 @@
-// End to end in a pseudo-terminal that answers cube's questions as real terminals and links do:
-// cut up, late, twice, out of order, with 8-bit introducers or as a VT52. Whatever the form, the
-// run does not end before a key is typed, the shell's input holds only that key afterwards,
-// and a terminal that draws images gets them. Each case takes the program's real pauses.
+// End to end in pseudo-terminals that answer cube's questions as real terminals and links do:
+// cut up, late, twice, out of order, with 8-bit introducers or as a VT52. Whatever the form, a
+// terminal that draws images gets them, and each case runs cube twice side by side: once with
+// no key, where the run does not end at the pause's end and, ended by a signal, leaves the
+// shell nothing; once with a key typed after the answers were read, which ends the run with
+// the pause and is all the shell's input afterwards. An answer after the first pause is not
+// kept to the second look for a key here (the display's own test takes it across one).
 #include "tests/support/pty_session.h"
 
 #include <gtest/gtest.h>
 
 #include <chrono>
+#include <csignal>
 #include <ostream>
 #include <string>
 #include <thread>
@@ -23,6 +27,7 @@ struct AnswerCase {
   const char *Name;
   std::vector<Step> Steps;
   bool Image; // a sixel or kitty image follows
+  bool Late;  // the answer comes after the first pause
 };
 
 std::vector<Step> ByteByByte(const std::string &Answer, int EveryMs) {
@@ -33,46 +38,97 @@ std::vector<Step> ByteByByte(const std::string &Answer, int EveryMs) {
 }
 
 const AnswerCase Cases[] = {
-    {"CutAt25msAByte", ByteByByte("\x1b[?64;1;2;4;6;9;15;18;21;22c", 25), true},
-    {"TenAndAHalfSecondsLate", {{10500, "\x1b[?62;4c"}}, true},
-    {"KittyOver300msLink", {{300, "\x1b_Gi=31;OK\x1b\\\x1b[?62;c"}}, true},
-    {"TwiceOver300msLink", {{300, "\x1b[?62;4c"}, {200, "\x1b[?62;4c"}}, true},
-    {"AttributesTwice", {{0, "\x1b[?62;4c"}, {0, "\x1b[?62;4c"}}, true},
-    {"KittysOkAfterTheAttributes", {{0, "\x1b[?62;4c"}, {0, "\x1b_Gi=31;OK\x1b\\"}}, true},
-    {"EightBitIntroducer", {{0, "\x9b?62;4c"}}, true},
-    {"Vt52Identification", {{0, "\x1b/Z"}}, false},
+    {"CutAt25msAByte", ByteByByte("\x1b[?64;1;2;4;6;9;15;18;21;22c", 25), true, false},
+    {"TenAndAHalfSecondsLate", {{10500, "\x1b[?62;4c"}}, true, true},
+    {"KittyOver300msLink", {{300, "\x1b_Gi=31;OK\x1b\\\x1b[?62;c"}}, true, false},
+    {"TwiceOver300msLink", {{300, "\x1b[?62;4c"}, {200, "\x1b[?62;4c"}}, true, false},
+    {"AttributesTwice", {{0, "\x1b[?62;4c"}, {0, "\x1b[?62;4c"}}, true, false},
+    {"KittysOkAfterTheAttributes", {{0, "\x1b[?62;4c"}, {0, "\x1b_Gi=31;OK\x1b\\"}}, true, false},
+    {"EightBitIntroducer", {{0, "\x9b?62;4c"}}, true, false},
+    {"Vt52Identification", {{0, "\x1b/Z"}}, false, false},
 };
 
 void PrintTo(const AnswerCase &Case, std::ostream *Out) {
   *Out << Case.Name;
 }
 
+// One run of cube in a terminal that plays the case's answers from the moment it is asked.
+struct AnsweredRun {
+  // The text area is the screen's size: an image fits, with no room to spare for a question of
+  // the largest sixel image after the answers.
+  Session S{Pixels(80, 30, 640, 480), "", {}, SessionShellLineAllInput};
+  double Answered = 0; // when the whole answer is out, on the session's clock
+  std::thread Terminal;
+
+  explicit AnsweredRun(const AnswerCase &Case) {
+    if (!S.ReadUntil("\x1b[c", 5))
+      return;
+    Answered = S.Seconds();
+    for (const Step &Step : Case.Steps)
+      Answered += Step.AfterMs / 1000.0;
+    Terminal = std::thread([this, &Case] {
+      for (const Step &Step : Case.Steps) {
+        std::this_thread::sleep_for(std::chrono::milliseconds(Step.AfterMs));
+        ASSERT_EQ(write(S.Terminal, Step.Bytes.data(), Step.Bytes.size()),
+                  static_cast<ssize_t>(Step.Bytes.size()));
+      }
+    });
+  }
+  ~AnsweredRun() {
+    if (Terminal.joinable())
+      Terminal.join();
+  }
+  bool Asked() const { return Answered > 0; }
+  bool ShowsImage() const {
+    return S.Output.find("\x1bP") != std::string::npos ||
+           S.Output.find("\x1b_Ga=T") != std::string::npos;
+  }
+  bool AwaitImage() {
+    for (int Waited = 0; Waited < 10000 && !ShowsImage(); Waited += 20)
+      S.ReadUntil("\x1b", 0.02, S.Output.size());
+    return ShowsImage();
+  }
+  // Waits until the terminal's queue is empty after the last answer: the answers are read.
+  bool AnswersRead() {
+    Terminal.join();
+    for (int Waited = 0; Waited < 10000; Waited += 20) {
+      if (S.Queued() == 0)
+        return true;
+      S.ReadUntil("\x1b", 0.02, S.Output.size()); // the terminal goes on reading cube's output
+    }
+    return false;
+  }
+};
+
 class TerminalAnswersTest : public testing::TestWithParam<AnswerCase> {};
 
 TEST_P(TerminalAnswersTest, NoAnswerIsTakenForAKeyOrLeftForTheShell) {
   const AnswerCase &Case = GetParam();
-  // The text area is the screen's size: an image fits, with no room to spare for a question of
-  // the largest sixel image after the answers.
-  Session S(Pixels(80, 30, 640, 480), "", {}, SessionShellLineAllInput);
-  ASSERT_TRUE(S.ReadUntil("\x1b[c", 5));
-  double Answered = S.Seconds();
-  for (const Step &Step : Case.Steps)
-    Answered += Step.AfterMs / 1000.0;
-  std::thread Terminal([&] {
-    for (const Step &Step : Case.Steps) {
-      std::this_thread::sleep_for(std::chrono::milliseconds(Step.AfterMs));
-      ASSERT_EQ(write(S.Terminal, Step.Bytes.data(), Step.Bytes.size()),
-                static_cast<ssize_t>(Step.Bytes.size()));
-    }
-  });
-  // A look for a key comes within ten seconds and a half of the whole answer: the run goes on.
-  EXPECT_FALSE(S.ReadUntil("exit=", Answered + 10.5 - S.Seconds())) << "ended without a key";
-  Terminal.join();
-  const bool Image = S.Output.find("\x1bP") != std::string::npos ||
-                     S.Output.find("\x1b_Ga=T") != std::string::npos;
-  EXPECT_EQ(Image, Case.Image);
-  S.Type("q");
-  EXPECT_EQ(S.Ending(15), "exit=0 input=[71]") << "the shell's input: only the key typed";
+  AnsweredRun Keyed(Case), Unkeyed(Case);
+  ASSERT_TRUE(Keyed.Asked() && Unkeyed.Asked()) << "the attributes never asked";
+
+  // Typed once the answers are read, a key ends the run with the pause it falls in; it is the
+  // shell's to read.
+  if (!Case.Late) {
+    ASSERT_TRUE(Keyed.AnswersRead()) << "the answers left unread";
+    Keyed.S.Type("q");
+    EXPECT_EQ(Keyed.S.Ending(15), "exit=0 input=[71]") << "the shell's input: only the key typed";
+  }
+
+  // Without a key, the look at the pause's end after the whole answer finds none. An answer
+  // after the first pause is seen taken (the image) before the run is ended.
+  ASSERT_TRUE(Unkeyed.AnswersRead()) << "the answers left unread";
+  if (Case.Image) {
+    EXPECT_TRUE(Unkeyed.AwaitImage()) << "no image after the answer";
+  }
+  if (!Case.Late) {
+    EXPECT_FALSE(Unkeyed.S.ReadUntil("exit=", Unkeyed.Answered + 10.5 - Unkeyed.S.Seconds()))
+        << "ended without a key";
+  }
+  EXPECT_EQ(Unkeyed.ShowsImage(), Case.Image);
+  ASSERT_GT(Unkeyed.S.Program(), 0) << "ended without a key";
+  kill(Unkeyed.S.Program(), SIGTERM);
+  EXPECT_EQ(Unkeyed.S.Ending(15), "exit=143 input=[]") << "answers left for the shell";
 }
 
 INSTANTIATE_TEST_SUITE_P(Answers, TerminalAnswersTest, testing::ValuesIn(Cases),

@@ -3,12 +3,16 @@
 // could read after it.
 #pragma once
 
+#include "tests/support/terminal_environment.h"
+
 #include <gtest/gtest.h>
 
 #include <chrono>
 #include <csignal>
 #include <cstdlib>
 #include <cstring>
+#include <fcntl.h>
+#include <fstream>
 #include <initializer_list>
 #include <poll.h>
 #include <pty.h>
@@ -27,20 +31,6 @@ inline constexpr char SessionShellLineAllInput[] =
     "\"$0\" >/dev/null; s=$?; stty -icanon -echo min 0 time 5; "
     "k=$(dd bs=256 count=1 2>/dev/null | od -An -tx1 | tr -d ' \\n'); "
     "printf '\\nexit=%s input=[%s]\\n' $s \"$k\"";
-
-inline winsize Pixels(int Columns, int Rows, int Width, int Height) {
-  return {static_cast<unsigned short>(Rows), static_cast<unsigned short>(Columns),
-          static_cast<unsigned short>(Width), static_cast<unsigned short>(Height)};
-}
-
-// In a child about to run cube: no display server, and the terminal is an xterm in a UTF-8 locale
-// without direct colour, whatever the caller's environment says.
-inline void SetTerminalEnvironment() {
-  for (const char *Name : {"DISPLAY", "WAYLAND_DISPLAY", "COLORTERM", "TMUX"})
-    unsetenv(Name);
-  setenv("TERM", "xterm-256color", 1);
-  setenv("LC_ALL", "C.UTF-8", 1);
-}
 
 struct Session {
   int Terminal = -1;
@@ -107,6 +97,24 @@ struct Session {
       From = Output.find("\x1b\\", From) + 2;
     }
     return true;
+  }
+  // The program the shell line runs, or 0 while it has none.
+  pid_t Program() const {
+    std::ifstream Children("/proc/" + std::to_string(Shell) + "/task/" + std::to_string(Shell) +
+                           "/children");
+    long Pid = 0;
+    Children >> Pid;
+    return static_cast<pid_t>(Pid);
+  }
+  // Bytes typed that no one has read yet; -1 when the terminal cannot tell.
+  int Queued() const {
+    const int Side = open(ptsname(Terminal), O_RDWR | O_NOCTTY | O_CLOEXEC);
+    int Count = -1;
+    if (Side >= 0 && ioctl(Side, FIONREAD, &Count) != 0)
+      Count = -1;
+    if (Side >= 0)
+      close(Side);
+    return Count;
   }
   double Seconds() const {
     return std::chrono::duration<double>(std::chrono::steady_clock::now() - Started).count();
