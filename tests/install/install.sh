@@ -29,7 +29,7 @@ module=$(find "$prefix" -name cube-window.so)
 [ -n "$module" ] || fail "no window module cube-window.so installed"
 case $module in "$prefix"/lib*/cube/cube-window.so) ;; *) fail "the window module is at $module" ;; esac
 
-Xvfb -displayfd 5 -screen 0 1280x1024x24 -nolisten tcp 5>"$prefix/display" 2>/dev/null &
+Xvfb -displayfd 5 -screen 0 1280x1024x24 -nolisten tcp -noreset 5>"$prefix/display" 2>/dev/null &
 pids+=($!)
 within 10 "the X server" test -s "$prefix/display"
 DISPLAY=":$(cat "$prefix/display")" "$prefix/bin/cube" </dev/null >/dev/null 2>&1 &

@@ -15,7 +15,7 @@ source "$(dirname "${BASH_SOURCE[0]}")/waiting.sh"
 # Starts the X server on a display it picks itself, of X_SCREEN pixels (1280x1024 when unset),
 # and makes that display DISPLAY.
 start_x_server() {
-  Xvfb -displayfd 5 -screen 0 "${X_SCREEN:-1280x1024}x24" -nolisten tcp 5>"$STATE/display" 2>/dev/null &
+  Xvfb -displayfd 5 -screen 0 "${X_SCREEN:-1280x1024}x24" -nolisten tcp -noreset 5>"$STATE/display" 2>/dev/null &
   PIDS+=($!)
   within 30 "the X server" test -s "$STATE/display"
   export DISPLAY=":$(cat "$STATE/display")"

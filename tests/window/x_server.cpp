@@ -14,7 +14,8 @@ XServer StartXServer(const std::string &ScreenSize, const XServerAccess &Access)
     return {};
   const pid_t Pid = fork();
   if (Pid == 0) {
-    // Xvfb writes the display number it chose on descriptor 3 once it is ready.
+    // Xvfb writes the display number it chose on descriptor 3 once it is ready. It is never
+    // reset: a server that resets as its last client goes turns away the next one meanwhile.
     dup2(Ready[1], 3);
     std::vector<const char *> Arguments = {"Xvfb",
                                            "-displayfd",
@@ -23,7 +24,8 @@ XServer StartXServer(const std::string &ScreenSize, const XServerAccess &Access)
                                            "0",
                                            Screen.c_str(),
                                            Access.Tcp ? "-listen" : "-nolisten",
-                                           "tcp"};
+                                           "tcp",
+                                           "-noreset"};
     if (!Access.AuthorityFile.empty())
       Arguments.insert(Arguments.end(), {"-auth", Access.AuthorityFile.c_str()});
     Arguments.push_back(nullptr);
