@@ -19,7 +19,7 @@ stop_all() {
   [ ! -e "$STATE/tmux" ] || tmux -S "$STATE/tmux" kill-server 2>/dev/null || true
   for ((i = ${#PIDS[@]} - 1; i >= 0; i--)); do
     pid=${PIDS[i]}
-    kill "$pid" 2>/dev/null || true
+    stop_child "$pid"
     wait "$pid" 2>/dev/null || true
   done
   PIDS=()

@@ -29,12 +29,13 @@ void ConsoleWrite(const char *Text) {
 }
 
 // The program's stack is set aside while it waits (emscripten_sleep), so the browser goes on
-// scrolling, resizing and redrawing the page all through the pause.
+// scrolling, resizing and redrawing the page all through the pause. The pause is measured from
+// the moment the picture is out, however long putting it out took.
 void Delay(uint16_t Ms) {
-  const double Deadline = emscripten_get_now() + Ms;
   const DisplayAdapter *Display = ActiveDisplay();
   if (Display)
     Display->Present();
+  const double Deadline = emscripten_get_now() + Ms;
   for (double Now = emscripten_get_now(); Now < Deadline; Now = emscripten_get_now()) {
     const int Left = static_cast<int>(std::ceil(Deadline - Now));
     if (Display)

@@ -10,7 +10,7 @@ source "$(dirname "$0")/../support/waiting.sh"
 build=$1 cube=$2
 prefix=$(mktemp -d)
 pids=()
-trap 'for pid in "${pids[@]}"; do kill "$pid" 2>/dev/null || true; done; rm -rf "$prefix"' EXIT
+trap 'for pid in "${pids[@]}"; do stop_child "$pid"; done; rm -rf "$prefix"' EXIT
 
 cmake --install "$build" --prefix "$prefix" >/dev/null
 [ -x "$prefix/bin/cube" ] || fail "no program at bin/cube"

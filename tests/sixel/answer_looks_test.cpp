@@ -7,7 +7,7 @@
 #include "platform/graph/display_adapter.h"
 #include "platform/graph/graph.h"
 #include "platform/terminal/terminal_display.h"
-#include "tests/support/terminal_environment.h"
+#include "tests/support/terminal_child.h"
 
 #include <gtest/gtest.h>
 
@@ -111,6 +111,15 @@ struct FrameLoopChild {
     }
     return "timeout";
   }
+  // Waits until the key typed last is in the child's input queue, unread.
+  bool KeyQueued() {
+    for (int Waited = 0; Waited < 10000; Waited += 20) {
+      if (QueuedInput(Terminal) > 0)
+        return true;
+      poll(nullptr, 0, 20);
+    }
+    return false;
+  }
   void Tell() { ASSERT_EQ(write(Told, "!", 1), 1); }
   void Type(const std::string &Bytes) {
     ASSERT_EQ(write(Terminal, Bytes.data(), Bytes.size()), static_cast<ssize_t>(Bytes.size()));
@@ -130,6 +139,7 @@ TEST(AnswerAcrossLooks, AnAnswerAfterAnEmptyLookIsNoKeyAndTheKeyAfterItIsLeftQue
   EXPECT_EQ(Child.ReadUntil(""), "0") << "the late answer taken for a key";
 
   Child.Type("q");
+  ASSERT_TRUE(Child.KeyQueued()) << "the key read by the display";
   Child.Tell();
   EXPECT_EQ(Child.ReadUntil(""), "1") << "the key after the answer not seen";
   EXPECT_EQ(Child.ReadUntil(""), "1") << "bytes left queued for the shell after the display";

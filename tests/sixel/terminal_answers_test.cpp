@@ -57,15 +57,20 @@ struct AnsweredRun {
   // The text area is the screen's size: an image fits, with no room to spare for a question of
   // the largest sixel image after the answers.
   Session S{Pixels(80, 30, 640, 480), "", {}, SessionShellLineAllInput};
-  double Answered = 0; // when the whole answer is out, on the session's clock
+  double Answered = 0;  // when the whole answer is out, on the session's clock
+  long ReadBefore = -1; // what cube had read before the answers
+  size_t AnswerBytes = 0;
   std::thread Terminal;
 
   explicit AnsweredRun(const AnswerCase &Case) {
     if (!S.ReadUntil("\x1b[c", 5))
       return;
     Answered = S.Seconds();
-    for (const Step &Step : Case.Steps)
+    ReadBefore = S.ProgramRead();
+    for (const Step &Step : Case.Steps) {
       Answered += Step.AfterMs / 1000.0;
+      AnswerBytes += Step.Bytes.size();
+    }
     Terminal = std::thread([this, &Case] {
       for (const Step &Step : Case.Steps) {
         std::this_thread::sleep_for(std::chrono::milliseconds(Step.AfterMs));
@@ -78,7 +83,7 @@ struct AnsweredRun {
     if (Terminal.joinable())
       Terminal.join();
   }
-  bool Asked() const { return Answered > 0; }
+  bool Asked() const { return Answered > 0 && ReadBefore >= 0; }
   bool ShowsImage() const {
     return S.Output.find("\x1bP") != std::string::npos ||
            S.Output.find("\x1b_Ga=T") != std::string::npos;
@@ -88,11 +93,12 @@ struct AnsweredRun {
       S.ReadUntil("\x1b", 0.02, S.Output.size());
     return ShowsImage();
   }
-  // Waits until the terminal's queue is empty after the last answer: the answers are read.
+  // Waits until cube has read as many bytes as the answers hold (once asked, the terminal is
+  // all it reads).
   bool AnswersRead() {
     Terminal.join();
     for (int Waited = 0; Waited < 10000; Waited += 20) {
-      if (S.Queued() == 0)
+      if (S.ProgramRead() >= ReadBefore + static_cast<long>(AnswerBytes))
         return true;
       S.ReadUntil("\x1b", 0.02, S.Output.size()); // the terminal goes on reading cube's output
     }

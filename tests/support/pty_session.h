@@ -3,7 +3,7 @@
 // could read after it.
 #pragma once
 
-#include "tests/support/terminal_environment.h"
+#include "tests/support/terminal_child.h"
 
 #include <gtest/gtest.h>
 
@@ -11,7 +11,6 @@
 #include <csignal>
 #include <cstdlib>
 #include <cstring>
-#include <fcntl.h>
 #include <fstream>
 #include <initializer_list>
 #include <poll.h>
@@ -20,6 +19,7 @@
 #include <sys/ioctl.h>
 #include <sys/wait.h>
 #include <unistd.h>
+#include <utmp.h>
 
 // The shell line around cube: after it, the exit status and the key the shell can read.
 inline constexpr char SessionShellLine[] =
@@ -44,8 +44,21 @@ struct Session {
   Session(winsize Size, const std::string &Typed = "",
           std::initializer_list<const char *> Environment = {},
           const char *ShellLine = SessionShellLine) {
-    Shell = forkpty(&Terminal, nullptr, nullptr, &Size);
+    int Side = -1;
+    if (openpty(&Terminal, &Side, nullptr, nullptr, &Size) != 0)
+      return;
+    // What is typed reaches the input queue a moment after the write: the shell starts once
+    // the terminal has echoed it.
+    if (!Typed.empty()) {
+      Type(Typed);
+      if (!ReadUntil(Typed, 10))
+        ADD_FAILURE() << "the terminal did not take what was typed";
+    }
+    Shell = fork();
     if (Shell == 0) {
+      close(Terminal);
+      if (login_tty(Side) != 0)
+        _exit(127);
       SetTerminalEnvironment();
       for (const char *Setting : Environment)
         if (const char *Equals = std::strchr(Setting, '='))
@@ -55,13 +68,14 @@ struct Session {
       execl("/bin/sh", "sh", "-c", ShellLine, CUBE_PROGRAM, static_cast<char *>(nullptr));
       _exit(127);
     }
+    close(Side);
     Started = std::chrono::steady_clock::now();
-    if (!Typed.empty())
-      Type(Typed);
   }
   ~Session() {
-    kill(Shell, SIGKILL);
-    waitpid(Shell, nullptr, 0);
+    if (Shell > 0) {
+      kill(Shell, SIGKILL);
+      waitpid(Shell, nullptr, 0);
+    }
     close(Terminal);
   }
 
@@ -106,15 +120,14 @@ struct Session {
     Children >> Pid;
     return static_cast<pid_t>(Pid);
   }
-  // Bytes typed that no one has read yet; -1 when the terminal cannot tell.
-  int Queued() const {
-    const int Side = open(ptsname(Terminal), O_RDWR | O_NOCTTY | O_CLOEXEC);
-    int Count = -1;
-    if (Side >= 0 && ioctl(Side, FIONREAD, &Count) != 0)
-      Count = -1;
-    if (Side >= 0)
-      close(Side);
-    return Count;
+  // Bytes the program has read, all descriptors together; -1 when it cannot tell.
+  long ProgramRead() const {
+    std::ifstream Io("/proc/" + std::to_string(Program()) + "/io");
+    std::string Field;
+    long Bytes = -1;
+    while (Io >> Field >> Bytes && Field != "rchar:")
+      Bytes = -1;
+    return Bytes;
   }
   double Seconds() const {
     return std::chrono::duration<double>(std::chrono::steady_clock::now() - Started).count();

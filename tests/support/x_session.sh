@@ -8,7 +8,7 @@ set -euo pipefail
 
 STATE=$(mktemp -d)
 PIDS=()
-trap 'for pid in "${PIDS[@]}"; do kill "$pid" 2>/dev/null || true; done; rm -rf "$STATE"' EXIT
+trap 'for pid in "${PIDS[@]}"; do stop_child "$pid"; done; rm -rf "$STATE"' EXIT
 
 source "$(dirname "${BASH_SOURCE[0]}")/waiting.sh"
 

@@ -13,7 +13,7 @@ display= stops=${3:-1}
 if [ "${2:-}" = window ]; then
   exec 3< <(exec Xvfb -displayfd 1 -nolisten tcp -noreset 2>/dev/null)
   xvfb=$!
-  trap 'kill "$xvfb"; tmux -S "$SOCKET" kill-server 2>/dev/null || true; rm -rf "$STATE"' EXIT
+  trap 'stop_child "$xvfb"; tmux -S "$SOCKET" kill-server 2>/dev/null || true; rm -rf "$STATE"' EXIT
   read -r -t 10 number <&3 || fail "Xvfb did not start"
   display=:$number
 fi

@@ -10,7 +10,7 @@ mkdir -m 700 "$runtime"
 XDG_RUNTIME_DIR=$runtime weston --backend=headless-backend.so --socket=cube --idle-time=0 \
   --no-config >"$STATE/weston.log" 2>&1 &
 weston=$!
-trap 'kill "$weston"; tmux -S "$SOCKET" kill-server 2>/dev/null || true; rm -rf "$STATE"' EXIT
+trap 'stop_child "$weston"; tmux -S "$SOCKET" kill-server 2>/dev/null || true; rm -rf "$STATE"' EXIT
 within 10 "weston's socket" test -S "$runtime/cube"
 
 cat >"$STATE/cube-on-weston" <<LAUNCH

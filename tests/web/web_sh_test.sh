@@ -9,8 +9,8 @@ source_dir=$1 frame_picture=$2
 work=$(mktemp -d)
 holder='' server=''
 cleanup() {
-  [ -z "$server" ] || kill -INT -- "-$server" 2>/dev/null || true
-  [ -z "$holder" ] || kill "$holder" 2>/dev/null || true
+  [ -z "$server" ] || stop_child "$server" INT group
+  [ -z "$holder" ] || stop_child "$holder"
   rm -rf "$work"
 }
 trap cleanup EXIT
@@ -21,9 +21,11 @@ git -C "$source_dir" ls-files -z --cached --others --exclude-standard |
   while IFS= read -r -d '' file; do [ -e "$source_dir/$file" ] && printf '%s\0' "$file"; done |
   tar -C "$source_dir" --null -T - -cf - | tar -C "$work/clone" -xf -
 
-# Port 8000 is taken, by this holder or by someone else (then the holder ends at once).
+# Port 8000 is taken, by this holder or by someone else (then the holder ends at once). Holders
+# of other runs of this test share it, so that none gives it up while another one relies on it.
 python3 -c 'import socket, time
 s = socket.socket()
+s.setsockopt(socket.SOL_SOCKET, socket.SO_REUSEPORT, 1)
 s.bind(("127.0.0.1", 8000))
 s.listen()
 time.sleep(600)' 2>/dev/null &
