@@ -11,6 +11,7 @@
 #include <csignal>
 #include <cstdlib>
 #include <cstring>
+#include <fcntl.h>
 #include <fstream>
 #include <initializer_list>
 #include <poll.h>
@@ -47,6 +48,7 @@ struct Session {
     int Side = -1;
     if (openpty(&Terminal, &Side, nullptr, nullptr, &Size) != 0)
       return;
+    fcntl(Terminal, F_SETFD, FD_CLOEXEC); // no other session's programs hold this terminal
     // What is typed reaches the input queue a moment after the write: the shell starts once
     // the terminal has echoed it.
     if (!Typed.empty()) {
