@@ -11,17 +11,7 @@ cube=$1 screen_check=$2
 export SCREENDIR="$STATE/screens"
 mkdir -m 700 "$SCREENDIR"
 echo 'startup_message off' >"$STATE/screenrc"
-cat >"$STATE/shell.sh" <<SHELL
-unset DISPLAY
-echo 'before cube'
-touch "$STATE/ready"
-until [ -e "$STATE/go" ]; do sleep 0.02; done
-"$cube" >/dev/null
-echo \$? >"$STATE/status.new"
-mv "$STATE/status.new" "$STATE/status"
-echo 'after cube'
-exec sleep 600
-SHELL
+write_shell "$cube" "echo 'before cube'" "echo 'after cube'"
 cat >"$STATE/outer.sh" <<OUTER
 [ "\$COLORTERM" = truecolor ] || echo "kitty sets no COLORTERM" >"$STATE/outer.log"
 exec screen -S cube-test -c "$STATE/screenrc" bash "$STATE/shell.sh"

@@ -20,18 +20,3 @@ start_kitty() {
   within 30 "kitty's shell" test -e "$STATE/ready"
   find_window "${PIDS[1]}" kitty
 }
-
-# A shell script for kitty that runs cube once on the terminal (no DISPLAY, so no window of
-# its own) when $STATE/go appears, and records its exit status, writing nothing more.
-write_shell() {
-  cat >"$STATE/shell.sh" <<SHELL
-unset DISPLAY
-echo 'before cube'
-touch "$STATE/ready"
-until [ -e "$STATE/go" ]; do sleep 0.02; done
-"$1" >/dev/null
-echo \$? >"$STATE/status.new"
-mv "$STATE/status.new" "$STATE/status"
-exec sleep 600
-SHELL
-}

@@ -7,15 +7,7 @@ set -euo pipefail
 source "$(dirname "$0")/../support/x_session.sh"
 
 cube=$1
-cat >"$STATE/shell.sh" <<SHELL
-unset DISPLAY
-touch "$STATE/ready"
-until [ -e "$STATE/go" ]; do sleep 0.02; done
-"$cube" >/dev/null
-echo \$? >"$STATE/status.new"
-mv "$STATE/status.new" "$STATE/status"
-exec sleep 600
-SHELL
+write_shell "$cube" ""
 
 start_x_server
 HOME="$STATE" mlterm -g 100x40 -w 14 --sb=false -b '#333333' -0 '#FF00FF' -e bash "$STATE/shell.sh" \

@@ -3,14 +3,16 @@
 // terminal that draws images gets them, and each case runs cube twice side by side: once with
 // no key, where the run does not end at the pause's end and, ended by a signal, leaves the
 // shell nothing; once with a key typed after the answers were read, which ends the run with
-// the pause and is all the shell's input afterwards. An answer after the first pause is not
-// kept to the second look for a key here (the display's own test takes it across one).
+// the pause and is all the shell's input afterwards. An answer after the first pause gets only
+// the run without a key, ended once its image shows: the second look for a key would take
+// another pause (the display's own test takes an answer across a look).
 #include "tests/support/pty_session.h"
 
 #include <gtest/gtest.h>
 
 #include <chrono>
 #include <csignal>
+#include <optional>
 #include <ostream>
 #include <string>
 #include <thread>
@@ -88,21 +90,25 @@ struct AnsweredRun {
     return S.Output.find("\x1bP") != std::string::npos ||
            S.Output.find("\x1b_Ga=T") != std::string::npos;
   }
+  // Waits until cube has shown an image.
   bool AwaitImage() {
-    for (int Waited = 0; Waited < 10000 && !ShowsImage(); Waited += 20)
-      S.ReadUntil("\x1b", 0.02, S.Output.size());
-    return ShowsImage();
+    return Within([this] { return ShowsImage(); });
   }
   // Waits until cube has read as many bytes as the answers hold (once asked, the terminal is
   // all it reads).
   bool AnswersRead() {
     Terminal.join();
+    return Within(
+        [this] { return S.ProgramRead() >= ReadBefore + static_cast<long>(AnswerBytes); });
+  }
+  // Reads what cube writes until Holds() or ten seconds have passed; whether it held.
+  template <typename Condition> bool Within(Condition Holds) {
     for (int Waited = 0; Waited < 10000; Waited += 20) {
-      if (S.ProgramRead() >= ReadBefore + static_cast<long>(AnswerBytes))
+      if (Holds())
         return true;
-      S.ReadUntil("\x1b", 0.02, S.Output.size()); // the terminal goes on reading cube's output
+      S.ReadUntil("\x1b", 0.02, S.Output.size());
     }
-    return false;
+    return Holds();
   }
 };
 
@@ -110,15 +116,18 @@ class TerminalAnswersTest : public testing::TestWithParam<AnswerCase> {};
 
 TEST_P(TerminalAnswersTest, NoAnswerIsTakenForAKeyOrLeftForTheShell) {
   const AnswerCase &Case = GetParam();
-  AnsweredRun Keyed(Case), Unkeyed(Case);
-  ASSERT_TRUE(Keyed.Asked() && Unkeyed.Asked()) << "the attributes never asked";
+  std::optional<AnsweredRun> Keyed;
+  if (!Case.Late)
+    Keyed.emplace(Case);
+  AnsweredRun Unkeyed(Case);
+  ASSERT_TRUE((!Keyed || Keyed->Asked()) && Unkeyed.Asked()) << "the attributes never asked";
 
   // Typed once the answers are read, a key ends the run with the pause it falls in; it is the
   // shell's to read.
-  if (!Case.Late) {
-    ASSERT_TRUE(Keyed.AnswersRead()) << "the answers left unread";
-    Keyed.S.Type("q");
-    EXPECT_EQ(Keyed.S.Ending(15), "exit=0 input=[71]") << "the shell's input: only the key typed";
+  if (Keyed) {
+    ASSERT_TRUE(Keyed->AnswersRead()) << "the answers left unread";
+    Keyed->S.Type("q");
+    EXPECT_EQ(Keyed->S.Ending(15), "exit=0 input=[71]") << "the shell's input: only the key typed";
   }
 
   // Without a key, the look at the pause's end after the whole answer finds none. An answer

@@ -8,20 +8,7 @@ source "$(dirname "$0")/xterm_session.sh"
 
 cube=$1 frame_picture=$2 picture_match=$3
 
-# The shell in xterm runs cube once on the terminal (no DISPLAY, so no window of its own) and
-# records its exit status in a file, writing nothing more on the screen.
-cat >"$STATE/shell.sh" <<SHELL
-unset DISPLAY
-echo 'before cube'
-touch "$STATE/ready"
-until [ -e "$STATE/go" ]; do sleep 0.02; done
-date +%s%N >"$STATE/start"
-"$cube" >/dev/null
-echo \$? >"$STATE/status.new"
-date +%s%N >"$STATE/end"
-mv "$STATE/status.new" "$STATE/status"
-exec sleep 600
-SHELL
+write_shell "$cube"
 
 start_xterm "$STATE/shell.sh"
 steady_shot before

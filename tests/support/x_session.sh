@@ -2,8 +2,8 @@
 # Plumbing of the tests in a real terminal on a private X server: a state directory and the
 # processes started, both gone with the test; the server; the terminal's window and its
 # screenshots.
-# Usage: source x_session.sh; start_x_server; TERMINAL & PIDS+=($!); find_window PID NAME;
-#        shot NAME, steady_shot NAME   (NAME.ppm in $STATE)
+# Usage: source x_session.sh; write_shell CUBE; start_x_server; TERMINAL & PIDS+=($!);
+#        find_window PID NAME; shot NAME, steady_shot NAME   (NAME.ppm in $STATE)
 set -euo pipefail
 
 STATE=$(mktemp -d)
@@ -44,3 +44,24 @@ steady_shot() {
 
 # Takes the screenshot NAME; true when it is the same as the screenshot EARLIER.
 shot_same_as() { shot "$1" && cmp -s "$STATE/$1.ppm" "$STATE/$2.ppm"; } # NAME EARLIER
+
+# Writes $STATE/shell.sh, a shell script for the terminal that runs CUBE once on it (no DISPLAY,
+# so no window of its own) when $STATE/go appears, with nothing more on the screen than the
+# shell lines BEFORE (by default "echo 'before cube'") and AFTER (by default none) around it.
+# It touches $STATE/ready when it is up, and records cube's exit status and when it started and
+# ended ($STATE/status, start, end).
+write_shell() {
+  cat >"$STATE/shell.sh" <<SHELL
+unset DISPLAY
+${2-echo 'before cube'}
+touch "$STATE/ready"
+until [ -e "$STATE/go" ]; do sleep 0.02; done
+date +%s%N >"$STATE/start"
+"$1" >/dev/null
+echo \$? >"$STATE/status.new"
+date +%s%N >"$STATE/end"
+mv "$STATE/status.new" "$STATE/status"
+${3-}
+exec sleep 600
+SHELL
+}

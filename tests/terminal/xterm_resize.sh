@@ -6,17 +6,7 @@ set -euo pipefail
 source "$(dirname "$0")/../support/x_session.sh"
 
 cube=$1
-cat >"$STATE/shell.sh" <<SHELL
-unset DISPLAY
-export LC_ALL=C.UTF-8
-for n in 1 2 3 4 5; do echo "shell line \$n"; done
-touch "$STATE/ready"
-until [ -e "$STATE/go" ]; do sleep 0.02; done
-"$cube" >/dev/null
-echo \$? >"$STATE/status.new"
-mv "$STATE/status.new" "$STATE/status"
-exec sleep 600
-SHELL
+write_shell "$cube" 'export LC_ALL=C.UTF-8; for n in 1 2 3 4 5; do echo "shell line $n"; done'
 
 start_x_server
 xterm -b 2 -geometry 120x40 -e bash "$STATE/shell.sh" &
