@@ -19,9 +19,5 @@ install_missing libgtest-dev libbenchmark-dev tmux screen mlterm xvfb libx11-dev
 install_missing "${WEB_PACKAGES[@]}" chromium firefox-esr nodejs node-ws
 build_cube -DBUILD_TESTING=ON
 cd "$CUBE_BUILD"
-# Most tests spend their time in the program's real pauses, waiting: five of them to a core. A
-# browser renders on all the cores it can have: one browser to four cores, and at least one.
-browsers=$(($(nproc) / 4 > 1 ? $(nproc) / 4 : 1))
-printf '{"version": {"major": 1, "minor": 0}, "local": [{"browser": [{"id": "0", "slots": %d}]}]}\n' \
-  "$browsers" >resources.json
-ctest --output-on-failure --parallel "$((5 * $(nproc)))" --timeout 300 --resource-spec-file resources.json
+# Most tests spend their time in the program's real pauses, waiting: five of them to a core.
+ctest --output-on-failure --parallel "$((5 * $(nproc)))" --timeout 300
