@@ -53,10 +53,17 @@ def within(seconds, what, check, step=0.1):
 
 
 def connect(path):
-    client = socket.socket(socket.AF_UNIX, socket.SOCK_STREAM)
-    within(30, f"QEMU's socket {path}", lambda: os.path.exists(path))
-    client.connect(path)
-    return client
+    """Connects to QEMU's socket once it listens: the file is there a moment before that."""
+    def connected():
+        client = socket.socket(socket.AF_UNIX, socket.SOCK_STREAM)
+        try:
+            client.connect(path)
+            return client
+        except (FileNotFoundError, ConnectionRefusedError):
+            client.close()
+            return None
+
+    return within(30, f"QEMU's socket {path}", connected)
 
 
 class Serial:
