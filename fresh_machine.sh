@@ -1,13 +1,16 @@
 #!/usr/bin/env bash
-# Tries the README on fresh Debian 12 systems, as a new user would: for each, a new root made
-# with mmdebstrap, the repository's committed state cloned into it, and there, in a clean
-# environment (no LANG, TERM or DISPLAY, as containers and CI runners have it), the README's
-# commands word for word: ./run.sh (the picture shows and a key ends it with 0), ./test.sh, and
-# the install line. Once as root on a system without sudo, once as a user who has sudo.
-# Reports what failed, how long each step took, what it downloaded and installed. Each system
-# downloads some 600 MB and fills some 4 GB, so this is no part of the test suite.
-# Usage: ./fresh_machine.sh [FOLDER]   (as root; FOLDER keeps the systems and their logs, by
-#        default a new folder in /var/tmp). Needs mmdebstrap and systemd-container.
+# Tries the README on fresh Debian 12 and 13 systems, as a new user would: for each release, a
+# new root made with mmdebstrap, the repository's committed state put into it, and there, in a
+# clean environment (no LANG, TERM or DISPLAY, as containers and CI runners have it, and the
+# account's own PATH: an ordinary user's has no sbin), the README's commands word for word:
+# ./run.sh (the picture shows and a key ends it with 0), ./test.sh, and the install line. For
+# each release, once as root on a system without sudo, from a clone, and once as a user who has
+# sudo, from a source archive (git archive: no .git). Reports what failed, how long each step
+# took, what it downloaded and installed, each line naming its system. Each system downloads
+# some 600 MB and fills some 4 to 5 GB, so this is no part of the test suite.
+# Usage: ./fresh_machine.sh [FOLDER [RELEASE...]]   (as root; FOLDER keeps the systems and their
+#        logs, by default a new folder in /var/tmp; RELEASE is bookworm or trixie, by default
+#        both). Needs mmdebstrap and systemd-container.
 set -euo pipefail
 
 CUBE_ROOT=$(cd "$(dirname "${BASH_SOURCE[0]}")" && pwd)
@@ -21,19 +24,22 @@ if [ -n "${1:-}" ]; then
 else
   FOLDER=$(mktemp -d /var/tmp/cube-fresh.XXXXXX)
 fi
+RELEASES=("${@:2}")
+[ ${#RELEASES[@]} -gt 0 ] || RELEASES=(bookworm trixie)
 FAILED=()
 
 say() { echo "$*" | tee -a "$FOLDER/report"; }
 
-# Runs a command inside the system ROOT as USER, in a clean environment in the clone.
+# Runs a command inside the system ROOT as USER, in a clean environment in the sources, with
+# the PATH Debian gives that account.
 inside() {
-  local root=$1 user=$2 home
+  local root=$1 user=$2 home=/root path=/usr/local/sbin:/usr/local/bin:/usr/sbin:/usr/bin:/sbin:/bin
   shift 2
-  home=$([ "$user" = root ] && echo /root || echo "/home/$user")
+  [ "$user" = root ] || home=/home/$user path=/usr/local/bin:/usr/bin:/bin:/usr/games
   # No machine registration, so that it runs without systemd on the host too.
   systemd-nspawn --quiet --register=no --keep-unit --pipe --directory="$root" --user="$user" \
-    --chdir="$home/cube" env -i PATH=/usr/local/sbin:/usr/local/bin:/usr/sbin:/usr/bin:/sbin:/bin \
-    HOME="$home" USER="$user" LOGNAME="$user" "$@" 2> >(grep -v 'propagate' >&2)
+    --chdir="$home/cube" env -i PATH="$path" HOME="$home" USER="$user" LOGNAME="$user" "$@" \
+    2> >(grep -v 'propagate' >&2)
 }
 
 megabytes() { du -sxm "$@" | awk '{ n += $1 } END { print n }'; }
@@ -82,39 +88,52 @@ exit "$(cat run.status)"'
 INSTALLED='[ "$(command -v cube)" = /usr/local/bin/cube ] &&
   [ "$(realpath "$(man -w cube)")" = /usr/local/share/man/man6/cube.6 ]'
 
-# One fresh system NAME, whose user is USER: root on a system without sudo, or a user with
-# sudo; then the README's commands there.
+# One fresh system NAME of RELEASE, whose user is USER: root on a system without sudo, with a
+# clone of the repository, or a user with sudo, with a source archive; then the README's
+# commands there.
 try_system() {
-  local name=$1 user=$2 root="$FOLDER/$1"
-  local packages=git
-  [ "$user" = root ] || packages=git,sudo
-  say "== $name: a fresh Debian 12 system, the README's commands as $user"
-  mmdebstrap --variant=apt --include="$packages" bookworm "$root" >"$FOLDER/$name.mmdebstrap.log" 2>&1 ||
-    { say "mmdebstrap failed: see $FOLDER/$name.mmdebstrap.log"; FAILED+=("$name.mmdebstrap"); return; }
+  local name=$1 release=$2 user=$3 root="$FOLDER/$1"
+  local packages=git,ca-certificates mirror=http://deb.debian.org/debian
+  [ "$user" = root ] || packages=$packages,sudo
+  local home=/root sources=clone
+  [ "$user" = root ] || home=/home/$user sources="source archive"
+  say "== $name: a fresh $release system, the README's commands as $user, from a $sources"
+  mmdebstrap --variant=standard --include="$packages" "$release" "$root" "deb $mirror $release main" \
+    "deb $mirror $release-updates main" "deb $mirror-security $release-security main" \
+    >"$FOLDER/$name.mmdebstrap.log" 2>&1 ||
+    { say "$name: mmdebstrap failed: see $FOLDER/$name.mmdebstrap.log"; FAILED+=("$name.mmdebstrap"); return; }
   echo "127.0.1.1 $name" >>"$root/etc/hosts" # systemd-nspawn names the system after its folder
-  local home=/root
-  if [ "$user" != root ]; then
-    home=/home/$user
+  [ "$user" = root ] || {
     chroot "$root" useradd --create-home --shell /bin/bash "$user"
     echo "$user ALL=(ALL) NOPASSWD: ALL" >"$root/etc/sudoers.d/$user"
     chmod 440 "$root/etc/sudoers.d/$user"
+  }
+  if [ "$user" = root ]; then
+    git clone --quiet --no-hardlinks "$CUBE_ROOT" "$root$home/cube"
+  else
+    mkdir "$root$home/cube"
+    git -C "$CUBE_ROOT" archive HEAD | tar -x -C "$root$home/cube"
   fi
-  git clone --quiet --no-hardlinks "$CUBE_ROOT" "$root$home/cube"
   chroot "$root" chown -R "$user:" "$home/cube"
-  local install='sudo cmake --install build'
+  # As the README has it; for the user, nothing of root's is left in the tree.
+  local install='sudo cmake --install build && sudo chown "$(id -u):$(id -g)" build/install_manifest.txt &&
+    [ -z "$(find . -user root)" ]'
   [ "$user" != root ] || install='cmake --install build'
 
   step "$name.run" "$root" "$user" bash -c "$RUN_IN_TERMINAL"
-  tail -3 "$FOLDER/$name.run.log" | tee -a "$FOLDER/report"
+  tail -3 "$FOLDER/$name.run.log" | sed "s/^/$name: /" | tee -a "$FOLDER/report"
   step "$name.test" "$root" "$user" ./test.sh
-  grep -E 'tests passed|Total Test time|^\s+[0-9]+ - ' "$FOLDER/$name.test.log" | tee -a "$FOLDER/report" || true
+  grep -E 'tests passed|Total Test time|^\s+[0-9]+ - ' "$FOLDER/$name.test.log" |
+    sed "s/^/$name: /" | tee -a "$FOLDER/report" || true
   step "$name.install" "$root" "$user" sh -c "$install && $INSTALLED"
   say "$name: the system takes $(megabytes "$root") MB in all"
 }
 
 say "Trying $(git -C "$CUBE_ROOT" log -1 --format='%h %s') in $FOLDER"
-try_system as-root root
-try_system as-user builder
+for release in "${RELEASES[@]}"; do
+  try_system "$release-root" "$release" root
+  try_system "$release-user" "$release" builder
+done
 if [ ${#FAILED[@]} -eq 0 ]; then
   say "All passed."
 else

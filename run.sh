@@ -9,14 +9,17 @@ CUBE_BUILD="$CUBE_ROOT/build"
 BUILD_PACKAGES=(cmake make g++ pkg-config libsdl2-dev libx11-dev libwayland-dev libdrm-dev
   zlib1g-dev libdecor-0-plugin-1-cairo libncurses-dev)
 
-# Installs those of the named Debian packages that are not installed yet.
+# Installs those of the named Debian packages that are not installed yet. A name that ends in
+# ? is a package this release of Debian may not have (mlterm is gone from Debian 13): it is
+# installed where the release has it, and left out without a word where it does not.
 install_missing() {
-  local missing=()
+  local missing=() optional=() package
   for package in "$@"; do
-    dpkg-query -W -f='${Status}' "$package" 2>/dev/null | grep -q 'install ok installed' ||
-      missing+=("$package")
+    dpkg-query -W -f='${Status}' "${package%\?}" 2>/dev/null | grep -q 'install ok installed' &&
+      continue
+    if [ "$package" != "${package%\?}" ]; then optional+=("${package%\?}"); else missing+=("$package"); fi
   done
-  [ ${#missing[@]} -eq 0 ] && return 0
+  [ $((${#missing[@]} + ${#optional[@]})) -eq 0 ] && return 0
   # apt-get as root; else through sudo, which keeps only what its own command line sets.
   local as_root=(env)
   if [ "$(id -u)" -ne 0 ]; then
@@ -26,9 +29,13 @@ install_missing() {
     }
     as_root=(sudo)
   fi
-  echo "Installing ${missing[*]}" >&2
   local apt=(apt-get -o DPkg::Lock::Timeout=600 -qq)
   "${as_root[@]}" "${apt[@]}" update >&2
+  for package in "${optional[@]}"; do
+    apt-cache policy "$package" 2>/dev/null | grep -q 'Candidate: [^(]' && missing+=("$package")
+  done
+  [ ${#missing[@]} -eq 0 ] && return 0
+  echo "Installing ${missing[*]}" >&2
   "${as_root[@]}" DEBIAN_FRONTEND=noninteractive "${apt[@]}" install -y --no-install-recommends \
     "${missing[@]}" >&2
 }

@@ -111,9 +111,16 @@ PixelArea TextArea(const winsize &Size) {
   return {Answers.Width, Answers.Height, Answers.Width / Size.ws_col, Answers.Height / Size.ws_row};
 }
 
+// Whether the terminal draws images. Not inside tmux or GNU screen: tmux says it draws sixel
+// whatever the terminal outside it can show, and where that terminal cannot, it puts a
+// placeholder of its own in the image's place.
+bool DrawsImages() {
+  return !Traits.Multiplexer && (Answers.KittyGraphics || Answers.Sixel);
+}
+
 // An image when the terminal draws them and its text area holds the whole screen.
 bool ImageFits(const winsize &Size) {
-  if (!Answers.KittyGraphics && !Answers.Sixel)
+  if (!DrawsImages())
     return false;
   const PixelArea Area = TextArea(Size);
   return Area.Width >= Screen.Width && Area.Height >= Screen.Height;
@@ -234,8 +241,10 @@ bool Open() {
   sigemptyset(&Action.sa_mask);
   sigaction(SIGWINCH, &Action, &SavedResizeHandler);
   const winsize Size = WindowSize();
-  // The Linux console, tmux and screen show the graphics query as text or as a title.
-  Ask({.Graphics = !Traits.LinuxConsole && !Traits.Multiplexer, .PixelSize = !KnowsPixels(Size)});
+  // The Linux console, tmux and screen show the graphics query as text or as a title; a
+  // multiplexer's pictures are text, whatever its size in pixels.
+  Ask({.Graphics = !Traits.LinuxConsole && !Traits.Multiplexer,
+       .PixelSize = !Traits.Multiplexer && !KnowsPixels(Size)});
   AskSixelGeometry(Size);
   OnScreen = 1;
   Send(EnterScreen);
@@ -251,7 +260,7 @@ bool Open() {
 // may fit and the size does not say, and presents it whole.
 void Refit() {
   const winsize Size = WindowSize();
-  if ((Answers.KittyGraphics || Answers.Sixel) && !KnowsPixels(Size))
+  if (DrawsImages() && !KnowsPixels(Size))
     Ask({.PixelSize = true});
   AskSixelGeometry(Size);
   LayOut(Size);

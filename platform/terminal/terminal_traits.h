@@ -7,7 +7,7 @@ struct TerminalTraits {
   bool DirectColour = false; // COLORTERM is truecolor or 24bit, and GNU screen is not between
   bool Utf8 = false;         // the locale's character set is UTF-8: bytes above 0x7F are text
   bool LinuxConsole = false; // TERM is linux: the console fonts have no braille
-  bool Multiplexer = false;  // tmux or screen, which take a graphics query for a window title
+  bool Multiplexer = false;  // tmux or screen: no image passes them whole
   // The cursor is moved the ANSI way, CSI row ; column H. Not so for TERM=dumb, an unset TERM
   // and the types whose description has no such move (emacs, unknown, vt52 ...). A type that
   // terminfo does not know is taken to be ANSI, as every terminal of today is.

@@ -100,8 +100,9 @@ void Close() {
   Picture = {};
 }
 
-// A page has no terminal to give back.
+// A page has no terminal to give back, and is never stopped.
 void Restore() {}
+void Resume() {}
 
 } // namespace
 
@@ -115,4 +116,5 @@ const DisplayAdapter CanvasDisplay = {
     .KeyWaiting = PageKeyWaiting,
     .Close = Close,
     .Restore = Restore,
+    .Resume = Resume,
 };

@@ -7,6 +7,10 @@ set -euo pipefail
 source "$(dirname "$0")/../support/x_session.sh"
 
 cube=$1
+command -v mlterm >/dev/null || {
+  echo "Skipped: mlterm is not installed, so cube is not tried in it (Debian 13 has no mlterm)"
+  exit 77
+}
 write_shell "$cube" ""
 
 start_x_server

@@ -244,6 +244,28 @@ TEST(SixelTerminalTest, ResizeSwitchesBetweenSixelAndBraille) {
   EXPECT_EQ(S.Ending(15), "exit=0 key=[q]");
 }
 
+// tmux says it draws sixel (3.5 does, as here, with its refusal of the largest image and its
+// size) whatever the terminal outside it can show, and shows a placeholder where that one
+// cannot: inside a multiplexer the picture is text, and nothing asks about images.
+TEST(SixelTerminalTest, MultiplexerGetsTextWhateverItSaysItDraws) {
+  const std::initializer_list<const char *> Multiplexers[] = {
+      {"TMUX=/tmp/tmux-1000/default,4242,0", "TERM=tmux-256color"},
+      {"STY=4242.pts-0.host", "TERM=screen.xterm-256color"},
+  };
+  for (const auto &Environment : Multiplexers) {
+    const std::string Name = *Environment.begin();
+    Session S(Pixels(160, 48, 1280, 768), "", Environment);
+    ASSERT_TRUE(S.ReadUntil(Question, 10)) << Name;
+    S.Type("\x1b[?1;2;4c\x1b[?2;3;0S\x1b[4;768;1280t\x1b[?1;2;4c");
+    ASSERT_TRUE(S.ReadUntil(Braille, 10)) << Name << ": no braille";
+    S.Type("q");
+    EXPECT_EQ(S.Ending(15), "exit=0 key=[q]") << Name;
+    EXPECT_EQ(S.Output.find("\x1bP"), std::string::npos) << Name << ": a sixel image";
+    EXPECT_EQ(S.Output.find("\x1b_G"), std::string::npos) << Name << ": a graphics query";
+    EXPECT_EQ(S.Output.find(AskGeometry), std::string::npos) << Name << ": asked the largest image";
+  }
+}
+
 } // namespace
 
 // A terminal that hangs up while its hang-up signal is ignored (as under nohup) ends the run at

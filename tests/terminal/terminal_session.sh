@@ -110,7 +110,8 @@ expect_ended_by_signal() {
   [[ "$after" == "$SCREEN_BEFORE"$'\n'* ]] ||
     fail "main screen: got '$after', expected '$SCREEN_BEFORE' above"
   report=${after#"$SCREEN_BEFORE"$'\n'}
-  [[ "$report" == *"$report_expected"* ]] ||
+  # The report names the script by its path, so it may wrap at the pane's width anywhere.
+  [[ "${report//$'\n'/}" == *"$report_expected"* ]] ||
     fail "the shell's report: got '$report', expected '$report_expected'"
   expect_terminal_restored "$after" "0,$((${CURSOR_BEFORE#*,} + $(wc -l <<<"$report")))"
 }

@@ -15,11 +15,16 @@ cleanup() {
 }
 trap cleanup EXIT
 
-# The files of the sources as a fresh clone has them, without any build folder.
+# The files of the sources as a fresh clone has them, without any build folder; from a source
+# archive, which has no git repository, all but the scripts' build folders.
 mkdir "$work/clone"
-git -C "$source_dir" ls-files -z --cached --others --exclude-standard |
-  while IFS= read -r -d '' file; do [ -e "$source_dir/$file" ] && printf '%s\0' "$file"; done |
-  tar -C "$source_dir" --null -T - -cf - | tar -C "$work/clone" -xf -
+if git -C "$source_dir" rev-parse --is-inside-work-tree >/dev/null 2>&1; then
+  git -C "$source_dir" ls-files -z --cached --others --exclude-standard |
+    while IFS= read -r -d '' file; do [ -e "$source_dir/$file" ] && printf '%s\0' "$file"; done |
+    tar -C "$source_dir" --null -T - -cf - | tar -C "$work/clone" -xf -
+else
+  tar -C "$source_dir" --exclude=./build --exclude=./build-web -cf - . | tar -C "$work/clone" -xf -
+fi
 
 # Port 8000 is taken, by this holder or by someone else (then the holder ends at once). Holders
 # of other runs of this test share it, so that none gives it up while another one relies on it.
