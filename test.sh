@@ -15,7 +15,7 @@ source "$(dirname "${BASH_SOURCE[0]}")/web.sh"
 install_missing libgtest-dev libbenchmark-dev tmux screen 'mlterm?' xvfb libx11-dev libxtst-dev \
   xterm xfonts-base xauth xdotool x11-utils imagemagick kitty libgl1-mesa-dri libglx-mesa0 \
   fonts-dejavu-core weston openbox man-db dbus-x11 qemu-system-x86 linux-image-amd64 \
-  busybox-static libdrm-dev cpio kmod xz-utils
+  busybox-static libdrm-dev cpio kmod xz-utils zstd
 install_missing "${WEB_PACKAGES[@]}" chromium firefox-esr nodejs node-ws
 build_cube -DBUILD_TESTING=ON
 cd "$CUBE_BUILD"

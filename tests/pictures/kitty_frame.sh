@@ -15,12 +15,23 @@ steady_shot before
 
 "$frame_picture" 1 >"$STATE/frame1.ppm"
 touch "$STATE/go"
+# Frame 1 stays ten seconds, less than the wait: a failure tells of the shot that came closest
+# (fewest pixels wrong), not of the last one, which may show a later frame.
 shows_frame() {
   shot during
-  "$screen_check" "$STATE/during.ppm" "$BACKGROUND" "$STATE/frame1.ppm" "$scale" 2>"$STATE/check"
+  "$screen_check" "$STATE/during.ppm" "$BACKGROUND" "$STATE/frame1.ppm" "$scale" 2>"$STATE/check" &&
+    return
+  local wrong
+  wrong=$(grep -o '^[0-9]* pixels' "$STATE/check" | tail -1) || true
+  wrong=${wrong% pixels}
+  if [ ! -e "$STATE/closest" ] || { [ -n "$wrong" ] && [ "$wrong" -lt "$(cat "$STATE/wrong")" ]; }; then
+    cp "$STATE/check" "$STATE/closest"
+    echo "${wrong:-$((1 << 62))}" >"$STATE/wrong"
+  fi
+  return 1
 }
 (within 30 "frame 1 shown exactly" shows_frame) ||
-  fail "frame 1 is not shown exactly at scale $scale: $(cat "$STATE/check")"
+  fail "frame 1 is not shown exactly at scale $scale: $(cat "$STATE/closest")"
 
 xdotool windowfocus --sync "$WINDOW" key x
 within 30 "cube's end" test -e "$STATE/status"

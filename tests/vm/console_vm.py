@@ -17,15 +17,20 @@ with generous bounds; nothing waits a fixed time.
 import json
 import os
 import re
+import shutil
 import socket
 import subprocess
 import sys
 import tempfile
 import time
 
-CASE, GUEST, SCREEN_MATCHES = sys.argv[1:4]
+CASE = sys.argv[1]
+GUEST, SCREEN_MATCHES = (os.path.abspath(path) for path in sys.argv[2:4])
 sys.stdout.reconfigure(line_buffering=True)
+# QEMU's sockets are named relative to this directory, QEMU's and this script's own: a socket's
+# whole path has room for about a hundred bytes only, whatever the temporary directory is.
 WORK = tempfile.mkdtemp(prefix="cube-vm-")
+os.chdir(WORK)
 BOOT_BOUND, PICTURE_BOUND, RUN_BOUND = 120, 60, 60
 BEFORE_TEXT = "\\033[?25l\\033[H\\033[2Jbefore cube\\n"  # cursor hidden: it blinks
 
@@ -37,7 +42,7 @@ def fail(why):
     if SERIAL_LOG:
         tail = SERIAL_LOG[0].log[-1500:].decode(errors="replace")
         print(f"the serial line's end:\n{tail}", file=sys.stderr)
-    print(f"FAIL: {why}", file=sys.stderr)
+    print(f"FAIL: {why} (the captures are in {WORK})", file=sys.stderr)
     sys.exit(1)
 
 
@@ -184,7 +189,7 @@ def await_frame(monitor, width, height, scale, what):
 
 
 def boot(append=""):
-    serial, qmp = os.path.join(WORK, "serial.sock"), os.path.join(WORK, "qmp.sock")
+    serial, qmp = "serial.sock", "qmp.sock"
     command = ["qemu-system-x86_64", "-M", "pc", "-m", "256M", "-smp", "1", "-accel", "tcg",
                "-display", "none", "-vga", "std", "-global", "VGA.vgamem_mb=32", "-no-reboot",
                "-nodefaults", "-kernel", os.path.join(GUEST, "kernel"),
@@ -193,10 +198,12 @@ def boot(append=""):
                "-chardev", f"socket,id=s0,path={serial},server=on,wait=on", "-serial", "chardev:s0",
                "-qmp", f"unix:{qmp},server=on,wait=off"]
     started = time.monotonic()
-    qemu = subprocess.Popen(command, stdin=subprocess.DEVNULL)
+    qemu = subprocess.Popen(command, stdin=subprocess.DEVNULL, cwd=WORK)
     try:
         line = Serial(serial)
         line.await_shell(BOOT_BOUND)
+        if b"@@NO " in line.log:
+            fail("the guest has no display")
         print(f"boot to the shell: {time.monotonic() - started:.1f} s")
         return qemu, line, Monitor(qmp)
     except BaseException:
@@ -345,6 +352,7 @@ def main():
         qemu.kill()
         qemu.wait()
     print(f"whole check: {time.monotonic() - began:.1f} s")
+    shutil.rmtree(WORK)
 
 
 if __name__ == "__main__":

@@ -1,45 +1,87 @@
 #!/usr/bin/env bash
 # guest.sh DIR CUBE: makes the virtual machine's guest in DIR: kernel, the newest Debian kernel
-# uncompressed (it boots about twice as fast under software emulation), and initramfs.cpio,
+# in /boot, uncompressed where this machine has the tool for its compression (it boots about
+# twice as fast under software emulation; uncompressed_kernel.py), and initramfs.cpio,
 # busybox as /init's shell with the display's modules (bochs), the built cube with the shared
 # libraries it maps, users with and without the video group, and a monitor description (EDID)
 # that offers 1280 x 1024 only.
 set -euo pipefail
+# The same guest for every user and PATH: the module tools live in sbin, out of users' PATH;
+# files made here keep the modes the guest's users need. Whatever it cannot make, it says and
+# fails: a guest without its display would only fail the cases later, for no clear reason.
+export PATH=/usr/local/sbin:/usr/local/bin:/usr/sbin:/usr/bin:/sbin:/bin LC_ALL=C
+umask 022
 
+die() {
+  echo "guest.sh: $*" >&2
+  exit 1
+}
+
+[ $# = 2 ] || die "usage: guest.sh DIR CUBE"
 dir=$1 cube=$2
 here=$(cd "$(dirname "$0")" && pwd)
-image=$(ls /boot/vmlinuz-* | sort -V | tail -n 1)
-version=${image#/boot/vmlinuz-}
+for tool in modprobe ldd cpio python3; do
+  command -v "$tool" >/dev/null || die "no $tool on this machine"
+done
+[ -x "$cube" ] || die "no program at $cube"
+[ -x /bin/busybox ] || die "no /bin/busybox: the guest's shell and tools (busybox-static)"
+applets=$(/bin/busybox --list)
+for applet in sh insmod setsid su stty; do
+  grep -qx "$applet" <<<"$applets" || die "/bin/busybox has no $applet"
+done
+images=$(ls -1 /boot | sed -n 's/^vmlinuz-//p' | sort -V)
+[ -n "$images" ] || die "no kernel in /boot (linux-image-amd64)"
+version=${images##*$'\n'}
+image=/boot/vmlinuz-$version
+[ -r "$image" ] || die "$image is not readable"
+[ -d "/lib/modules/$version" ] || die "no modules for the kernel $version in /lib/modules"
 root=$(mktemp -d)
 trap 'rm -rf "$root"' EXIT
 mkdir -p "$dir"
 
-# The kernel: the xz stream inside the compressed image, decompressed.
-offset=$(LC_ALL=C grep -obUaP '\xfd7zXZ\x00' "$image" | head -n 1 | cut -d: -f1)
-if [ -n "$offset" ] &&
-  xz -dc --single-stream <(tail -c +"$((offset + 1))" "$image") >"$dir/kernel.new" 2>/dev/null &&
-  [ "$(head -c 4 "$dir/kernel.new" | od -An -c | tr -d ' ')" = '177ELF' ]; then
-  mv "$dir/kernel.new" "$dir/kernel"
-else
-  rm -f "$dir/kernel.new"
-  cp "$image" "$dir/kernel"
-fi
+python3 "$here/uncompressed_kernel.py" "$image" "$dir/kernel.new"
+mv "$dir/kernel.new" "$dir/kernel"
 
 mkdir -p "$root"/{bin,dev,etc,proc,sys,tmp,lib/modules,lib/firmware/edid,cube}
 chmod 755 "$root"
 chmod 1777 "$root/tmp"
-cp /bin/busybox "$root/bin/busybox"
-ln -s busybox "$root/bin/sh"
-for module in $(modprobe -S "$version" --show-depends bochs | awk '$1 == "insmod" { print $2 }'); do
-  cp "$module" "$root/lib/modules/"
-  basename "$module" >>"$root/lib/modules/order"
-done
 
-# cube and what the dynamic linker maps for it, at the same paths.
-cp "$cube" "$root/cube/cube"
-for library in $(ldd "$cube" | grep -o '/[^ ]*'); do
-  mkdir -p "$root$(dirname "$library")"
-  cp -L "$library" "$root$library"
+# Each of the guest's programs with what the dynamic linker maps for it, at the same paths; a
+# static program maps nothing.
+install_program() {
+  install -m 755 "$1" "$root$2"
+  local libraries
+  if ! libraries=$(ldd "$1" 2>&1); then
+    [[ $libraries == *"not a dynamic executable"* ]] || die "ldd $1: $libraries"
+    return 0
+  fi
+  for library in $(grep -o '/[^ ]*' <<<"$libraries"); do
+    mkdir -p "$root$(dirname "$library")"
+    cp -L "$library" "$root$library"
+  done
+}
+install_program /bin/busybox /bin/busybox
+ln -s busybox "$root/bin/sh"
+install_program "$cube" /cube/cube
+
+# The display's modules in the order they load, uncompressed, so that the guest's insmod and
+# the module options on the kernel's command line know them by their plain names. A driver
+# built into the kernel needs none.
+depends=$(modprobe -S "$version" --show-depends bochs 2>&1) ||
+  die "modprobe -S $version --show-depends bochs: $depends"
+modules=$(awk '$1 == "insmod" { print $2 }' <<<"$depends")
+[ -n "$modules" ] || [[ $depends == *"builtin bochs"* ]] || die "no bochs module for $version"
+touch "$root/lib/modules/order"
+for module in $modules; do
+  name=$(basename "$module")
+  case $name in
+    *.ko) cp "$module" "$root/lib/modules/$name" ;;
+    *.ko.xz) xz -dc "$module" >"$root/lib/modules/${name%.xz}" ;;
+    *.ko.zst) zstd -dcq "$module" >"$root/lib/modules/${name%.zst}" ;;
+    *.ko.gz) gzip -dc "$module" >"$root/lib/modules/${name%.gz}" ;;
+    *) die "a module of unknown compression: $module" ;;
+  esac
+  echo "${name%.ko*}.ko" >>"$root/lib/modules/order"
 done
 
 cat >"$root/etc/passwd" <<'END'

@@ -9,9 +9,11 @@ mount -t devtmpfs dev /dev
 # With their options from the kernel's command line (module.option=value), as modprobe does.
 for module in $(cat /lib/modules/order); do
   name=$(basename "$module" .ko | tr - _)
-  insmod "/lib/modules/$module" $(tr ' ' '\n' </proc/cmdline | sed -n "s/^$name\.//p")
+  insmod "/lib/modules/$module" $(tr ' ' '\n' </proc/cmdline | sed -n "s/^$name\.//p") ||
+    echo "@@NO MODULE $module"
 done
 for i in $(seq 500); do [ -e /dev/dri/card0 ] && [ -e /dev/fb0 ] && break; sleep 0.02; done
+[ -e /dev/dri/card0 ] && [ -e /dev/fb0 ] || echo "@@NO DISPLAY: no /dev/dri/card0 or /dev/fb0"
 chgrp video /dev/dri/card0 /dev/fb0
 chmod 660 /dev/dri/card0 /dev/fb0
 echo "@@READY $(cut -d' ' -f1 /proc/uptime)"
