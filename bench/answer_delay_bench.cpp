@@ -81,7 +81,8 @@ int main(int argc, char **argv) {
       const size_t Before = Out.size();
       if (!ReadUntil(Terminal, Out, "\x1b", Before, true)) // the next output, if any
         return 1;
-      if (Picture == Clock::time_point{} && Out.find("\x1b[?1049h", Asking) != std::string::npos)
+      // The first picture is braille (UTF-8 begins with 0xE2), until the answer brings the image.
+      if (Picture == Clock::time_point{} && Out.find('\xe2', Asking) != std::string::npos)
         Picture = Clock::now();
       if (Out.find("\x1bP", Asking) != std::string::npos)
         Image = Clock::now();

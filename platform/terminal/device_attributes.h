@@ -2,12 +2,15 @@
 // form alone, byte by byte as they arrive:
 //   primary device attributes (asked CSI c): CSI ? class ; feature ; ... c
 //   the largest sixel image (asked CSI ? 2 ; 1 ; 0 S): CSI ? 2 ; 0 ; width ; height S, or
-//   CSI ? 2 ; error S when the terminal will not tell
+//   CSI ? 2 ; error S when the terminal will not tell (any item with an error status)
 //   a VT52's identification, which such a terminal sends instead: ESC / letter
 //   the text area in pixels (asked CSI 14 t): CSI 4 ; height ; width t
 //   kitty's graphics protocol (a query action): APC G keys ; message ST
-// CSI is ESC [ or the 8-bit 0x9B, APC ESC _ or 0x9F, ST ESC \ or 0x9C. Every other byte, and
-// every sequence that breaks off from these forms, was typed by the user.
+// Any other whole control sequence (CSI ... final byte), control string (DCS, OSC, APC up to ST,
+// or BEL after an OSC) or SS3 sequence is an answer too, to a question the program did not ask:
+// it is taken and dropped. CSI is ESC [ or the 8-bit 0x9B, DCS ESC P or 0x90, OSC ESC ] or
+// 0x9D, APC ESC _ or 0x9F, SS3 ESC O or 0x8F, ST ESC \ or 0x9C. Every other byte, and every
+// sequence that breaks off from these forms, was typed by the user.
 #pragma once
 
 #include <cstdint>
@@ -19,6 +22,7 @@ enum class AnswerKind : uint8_t {
   PixelSize,     // a size report
   SixelGeometry, // the largest sixel image, or a refusal to tell
   Graphics,      // an answer in kitty's graphics protocol
+  Unknown,       // a whole sequence of a form not asked for
 };
 
 struct Answer {

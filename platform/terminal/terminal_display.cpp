@@ -55,8 +55,12 @@ void OnResize(int) {
   errno = SavedErrno;
 }
 
+// A write that waits for a terminal that reads slowly keeps the program from its answers: that
+// time does not count in their windows.
 void Send(std::string_view Text) {
+  const Millis Since = AnswerClock();
   TerminalWrite(Text.data(), Text.size());
+  DiscountTimeAway(Answers, Since);
 }
 
 // For giving the terminal back: a terminal that no longer reads must not hold the program up.
@@ -79,7 +83,8 @@ bool KnowsPixels(const winsize &Size) {
 // protocol, its size in pixels and its largest sixel image, and waits a moment for the answers;
 // later ones are taken as they come. Keystrokes already waiting would have to be read along
 // with the answers and could not be given back to the shell, so with input waiting the
-// terminal is not asked.
+// terminal is not asked. The questions go out on the alternate screen, where a terminal that
+// prints what it does not understand prints it under the picture, and not on the shell's.
 void Ask(TerminalQuestions Questions) {
   ReadAnswers(Answers, TerminalFd());
   if (Questions.PixelSize)
@@ -135,6 +140,7 @@ PictureLayout LayoutFor(const PictureEncoder &Picture, const winsize &Size) {
                        .Width = Screen.Width,
                        .Height = Screen.Height,
                        .DirectColour = Traits.DirectColour,
+                       .EightColours = Traits.EightColours,
                        .BackgroundErase = Traits.BackgroundErase};
   if (&Picture != &KittyPicture && &Picture != &SixelPicture)
     return Layout;
@@ -199,13 +205,20 @@ void Present() {
 }
 
 // A sixel terminal may draw smaller images than its text area holds (xterm 1000 x 1000 by
-// default), and cuts what passes it, margin included: it is asked once, when the image fits
-// with room to spare either way, so that scaled or centred it could pass the limit.
+// default), and cuts what passes it, margin included: it is asked once, when an image may fit
+// with room to spare either way, so that scaled or centred it could pass the limit. That is
+// known before the terminal answers when the kernel has its size in pixels.
+bool SixelLimitMatters(const winsize &Size) {
+  if (SixelGeometryAsked || Answers.KittyGraphics)
+    return false;
+  const PixelArea Area = KnowsPixels(Size) ? TextArea(Size) : PixelArea{};
+  return !KnowsPixels(Size) || Area.Width > Screen.Width || Area.Height > Screen.Height;
+}
+
+// Asks the largest sixel image where the answers so far show that it matters, and it was not
+// asked with the first questions.
 void AskSixelGeometry(const winsize &Size) {
-  if (SixelGeometryAsked || Answers.KittyGraphics || !ImageFits(Size))
-    return;
-  const PixelArea Area = TextArea(Size);
-  if (Area.Width > Screen.Width || Area.Height > Screen.Height)
+  if (ImageFits(Size) && SixelLimitMatters(Size))
     Ask({.SixelGeometry = true});
 }
 
@@ -241,13 +254,16 @@ bool Open() {
   sigemptyset(&Action.sa_mask);
   sigaction(SIGWINCH, &Action, &SavedResizeHandler);
   const winsize Size = WindowSize();
-  // The Linux console, tmux and screen show the graphics query as text or as a title; a
-  // multiplexer's pictures are text, whatever its size in pixels.
-  Ask({.Graphics = !Traits.LinuxConsole && !Traits.Multiplexer,
-       .PixelSize = !Traits.Multiplexer && !KnowsPixels(Size)});
-  AskSixelGeometry(Size);
   OnScreen = 1;
   Send(EnterScreen);
+  // Every question that may matter in one round, so that a slow link costs one round trip. The
+  // Linux console, tmux and screen show the graphics query as text or as a title, and their
+  // pictures are text whatever their size in pixels.
+  const bool Images = !Traits.LinuxConsole && !Traits.Multiplexer;
+  Ask({.Graphics = Images,
+       .PixelSize = Images && !KnowsPixels(Size),
+       .SixelGeometry = Images && SixelLimitMatters(Size)});
+  AskSixelGeometry(Size);
   if (!LayOut(Size)) { // no memory for any picture: graphics mode cannot be entered
     Close();
     return false;
@@ -276,16 +292,27 @@ bool TakeResize() {
   return Resized;
 }
 
+bool Sooner(const timespec &A, const timespec &B) {
+  return A.tv_sec != B.tv_sec ? A.tv_sec < B.tv_sec : A.tv_nsec < B.tv_nsec;
+}
+
 DisplayEvent Wait(int TimeoutMs) {
   const timespec Deadline = DeadlineAfter(TimeoutMs);
   for (;;) {
     // The terminal's input is watched only while its answers may be on their way; otherwise
-    // only for a hang-up, and what is typed stays queued for the shell.
+    // only for a hang-up, and what is typed stays queued for the shell. Bytes held back as
+    // the start of an answer keep a poll ready: they are looked at again after a moment.
     const bool Answering = OnScreen && Listening(Answers);
+    const bool Held = Answering && AnswerHeld(Answers);
+    const timespec Look = DeadlineAfter(HeldLookMs);
     pollfd Watch[] = {{ResizePipe[0], POLLIN, 0},
-                      {TerminalFd(), static_cast<short>(Answering ? POLLIN : 0), 0}};
-    if (PollUntil(Deadline, Watch, 2) <= 0)
-      return DisplayEvent::None;
+                      {TerminalFd(), static_cast<short>(Answering && !Held ? POLLIN : 0), 0}};
+    if (PollUntil(Held && Sooner(Look, Deadline) ? Look : Deadline, Watch, 2) <= 0) {
+      if (!Held || !Sooner(Look, Deadline))
+        return DisplayEvent::None;
+      TakeAnswers();
+      continue;
+    }
     if (Watch[1].revents & (POLLHUP | POLLERR | POLLNVAL))
       return DisplayEvent::Lost;
     // Given back, the picture is laid out anew when the terminal is taken again.
@@ -296,10 +323,16 @@ DisplayEvent Wait(int TimeoutMs) {
   }
 }
 
-// Bytes that are part of an answer still coming are no keystroke.
+// Bytes that are part of an answer still coming are no keystroke; those that may begin one
+// are told once the gap for its next byte has passed.
 bool KeyWaiting() {
-  if (OnScreen)
+  if (OnScreen) {
     TakeAnswers();
+    if (AnswerHeld(Answers)) {
+      AwaitAnswers(Answers, TerminalFd(), AnswerGapMs + HeldLookMs);
+      TakeAnswers();
+    }
+  }
   return Answers.Keystrokes > 0 || TerminalPendingInput() > 0;
 }
 

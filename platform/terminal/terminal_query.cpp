@@ -7,8 +7,8 @@
 #include <poll.h>
 #include <string>
 #include <string_view>
-#include <time.h>
 #include <sys/ioctl.h>
+#include <time.h>
 #include <unistd.h>
 
 namespace {
@@ -22,10 +22,8 @@ constexpr std::string_view AskAttributes = "\x1b[c";
 constexpr int ShortestAnswer = 3; // a VT52's ESC / Z
 constexpr long FailedPollSliceMs = 10;
 
-// The terminal's answers come in real time, whatever clock the pauses run on.
 Millis Now() {
-  using namespace std::chrono;
-  return duration_cast<milliseconds>(steady_clock::now().time_since_epoch()).count();
+  return AnswerClock();
 }
 
 void WriteAll(int Fd, std::string_view Text) {
@@ -49,21 +47,27 @@ bool AnswerAwaited(TerminalAnswers &A, Millis At) {
 }
 
 bool Reading(TerminalAnswers &A, Millis At) {
-  return AnswerAwaited(A, At) || InAnswer(A.Parser) || At < A.SettleUntil;
+  return AnswerAwaited(A, At) || InAnswer(A.Parser) || At < A.SettleUntil || A.Held > 0;
 }
 
 void Record(TerminalAnswers &A, const Answer &Done, Millis At) {
   switch (Done.Kind) {
   case AnswerKind::None:
+  case AnswerKind::Unknown:
     return;
-  case AnswerKind::Attributes:
+  case AnswerKind::Attributes: {
     if (A.Awaited == 0)
       return; // sent again: taken off the queue, and nothing more
     if (Done.Sixel && !A.Sixel)
       A.Sixel = A.Changed = true;
+    // A copy of an earlier round's answer may end this round before its own answer comes: the
+    // window is as long as the slowest round trip seen.
+    const Millis Took = At - A.AskedAt;
+    A.RoundTrip = std::max(A.RoundTrip, Took);
     if (--A.Awaited == 0)
-      A.SettleUntil = At + std::max<Millis>(AnswerSettleMs, At - A.AskedAt);
+      A.SettleUntil = At + AnswerSettleMs + A.RoundTrip;
     return;
+  }
   case AnswerKind::PixelSize:
     A.Changed = A.Changed || A.Width != Done.Width || A.Height != Done.Height;
     A.Width = Done.Width;
@@ -86,6 +90,12 @@ void Record(TerminalAnswers &A, const Answer &Done, Millis At) {
 
 } // namespace
 
+// The terminal's answers come in real time, whatever clock the pauses run on.
+Millis AnswerClock() {
+  using namespace std::chrono;
+  return duration_cast<milliseconds>(steady_clock::now().time_since_epoch()).count();
+}
+
 void AskTerminal(TerminalAnswers &A, int Fd, TerminalQuestions Ask) {
   std::string Questions;
   if (Ask.Graphics)
@@ -103,7 +113,7 @@ void AskTerminal(TerminalAnswers &A, int Fd, TerminalQuestions Ask) {
 bool Listening(const TerminalAnswers &A) {
   const Millis At = Now();
   return (A.Awaited > 0 && At - A.AskedAt < AnswerPatienceMs) || InAnswer(A.Parser) ||
-         At < A.SettleUntil;
+         At < A.SettleUntil || A.Held > 0;
 }
 
 void ReadAnswers(TerminalAnswers &A, int Fd) {
@@ -113,11 +123,23 @@ void ReadAnswers(TerminalAnswers &A, int Fd) {
       // Nothing more queued: an answer begun that stays cut off too long was typed.
       if (InAnswer(A.Parser) && At - A.LastByteAt >= AnswerGapMs)
         A.Keystrokes += AbandonAnswer(A.Parser);
+      A.Held = 0;
       return;
     }
-    // After the answers expected, fewer bytes than the shortest answer are a key.
-    if (!AnswerAwaited(A, At) && !InAnswer(A.Parser) && Queued < ShortestAnswer)
+    // After the answers expected, fewer bytes than the shortest answer may begin one sent again
+    // or be keys: left queued, they are keys once no further byte has come for the gap, and
+    // then the answers are read no more.
+    if (!AnswerAwaited(A, At) && !InAnswer(A.Parser) && Queued < ShortestAnswer) {
+      if (Queued != A.Held) {
+        A.Held = Queued;
+        A.HeldSince = At;
+      } else if (At - A.HeldSince >= AnswerGapMs) {
+        A.Held = 0;
+        A.SettleUntil = 0;
+      }
       return;
+    }
+    A.Held = 0;
     // No read that waits, where poll can tell: what the count promised may have gone meanwhile.
     pollfd Ready{Fd, POLLIN, 0};
     if (poll(&Ready, 1, 0) == 0)
@@ -140,16 +162,23 @@ void ReadAnswers(TerminalAnswers &A, int Fd) {
   }
 }
 
+bool AnswerHeld(const TerminalAnswers &A) {
+  return A.Held > 0;
+}
+
 void AwaitAnswers(TerminalAnswers &A, int Fd, int TimeoutMs) {
   const Millis Deadline = Now() + TimeoutMs;
   for (;;) {
     ReadAnswers(A, Fd);
     const Millis At = Now();
-    if ((!AnswerAwaited(A, At) && !InAnswer(A.Parser)) || At >= Deadline)
+    const bool Held = AnswerHeld(A);
+    if ((!AnswerAwaited(A, At) && !InAnswer(A.Parser) && !Held) || At >= Deadline)
       return;
-    pollfd Watch{Fd, POLLIN, 0};
+    // Held bytes keep poll ready: the queue is looked at again after a moment instead.
+    pollfd Watch{Fd, static_cast<short>(Held ? 0 : POLLIN), 0};
     const int Ready =
-        poll(&Watch, 1, static_cast<int>(std::min<Millis>(Deadline - At, AnswerGapMs)));
+        poll(&Watch, 1,
+             static_cast<int>(std::min<Millis>(Deadline - At, Held ? HeldLookMs : AnswerGapMs)));
     if (Ready < 0 && errno != EINTR) {
       // Without a working poll the queue is looked at again after a moment: answers left
       // unread would reach the shell when the program stops.
@@ -160,4 +189,18 @@ void AwaitAnswers(TerminalAnswers &A, int Fd, int TimeoutMs) {
     if (Ready > 0 && !(Watch.revents & POLLIN))
       return; // hung up
   }
+}
+
+void DiscountTimeAway(TerminalAnswers &A, Millis Since) {
+  const Millis Away = Now() - Since;
+  if (Away <= 0)
+    return;
+  if (A.Awaited > 0)
+    A.AskedAt += Away;
+  if (A.SettleUntil > Since)
+    A.SettleUntil += Away;
+  if (InAnswer(A.Parser))
+    A.LastByteAt += Away;
+  if (A.Held > 0)
+    A.HeldSince += Away;
 }

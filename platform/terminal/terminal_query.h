@@ -7,6 +7,12 @@
 // still taken, while the queue holds at least the shortest answer's bytes and only up to the
 // first keystroke. At every other moment the queue is not read at all, and reading never goes
 // past the end of an answer, so what is typed after the answers stays for the next reader.
+// Fewer bytes than the shortest answer, queued after the answers expected, may begin one sent
+// again: they are left queued, and count as keys once no further byte has come for the gap
+// an answer begun is allowed. Time in which the program could not read (a long write) does not
+// count in these windows, and the window after a round is as long as the slowest round trip
+// seen, so that a copy of an earlier round's answer that ends a round early leaves room for
+// the round's own.
 #pragma once
 
 #include "platform/console/clock.h"
@@ -21,6 +27,8 @@ constexpr int AnswerPatienceMs = 15000;
 constexpr int AnswerGapMs = 1000;
 // The least time answers are still read after the last one expected.
 constexpr int AnswerSettleMs = 100;
+// How often bytes too few for an answer are looked at again: they wake no poll.
+constexpr int HeldLookMs = 20;
 
 struct TerminalQuestions {
   bool Graphics = false;      // kitty's graphics query
@@ -42,7 +50,13 @@ struct TerminalAnswers {
   Millis AskedAt = 0;     // the last round's question
   Millis LastByteAt = 0;  // the last byte of an answer begun
   Millis SettleUntil = 0; // answers are still read until then
+  Millis RoundTrip = 0;   // the slowest round's so far
+  int Held = 0;           // bytes left queued that may begin an answer sent again
+  Millis HeldSince = 0;   // since when that many
 };
+
+// The clock the answers' windows are measured on.
+Millis AnswerClock();
 
 // Sends the questions to the terminal on Fd, the attributes last, in one write.
 void AskTerminal(TerminalAnswers &Answers, int Fd, TerminalQuestions Ask);
@@ -53,5 +67,14 @@ bool Listening(const TerminalAnswers &Answers);
 // Reads, without waiting, what the queue holds while answers may be on their way.
 void ReadAnswers(TerminalAnswers &Answers, int Fd);
 
-// Reads as the answers come until none is expected any more or TimeoutMs has passed.
+// Whether bytes too few for an answer wait in the queue that may still begin one: they are no
+// key yet, and poll says nothing of more of them.
+bool AnswerHeld(const TerminalAnswers &Answers);
+
+// Reads as the answers come until none is expected any more, and bytes held are told, or
+// TimeoutMs has passed.
 void AwaitAnswers(TerminalAnswers &Answers, int Fd, int TimeoutMs);
+
+// The program could not read from Since on (AnswerClock's time) until now: that time does not
+// count in the windows of the answers.
+void DiscountTimeAway(TerminalAnswers &Answers, Millis Since);

@@ -34,23 +34,23 @@ bool Utf8Locale() {
 }
 
 struct Description {
-  bool CursorAddressing, BackgroundErase;
+  bool CursorAddressing, BackgroundErase, EightColours;
 };
 
 // What terminfo says about the terminal type Term. It does not describe the generic types, which
 // name no terminal (dumb, unknown), nor what older Emacs shells set (emacs).
 Description Describe(const std::string_view Term) {
   if (Term.empty() || Term == "dumb" || Term == "unknown" || Term == "emacs")
-    return {false, false};
+    return {false, false, false};
   int Error = 0;
   const std::string Name(Term);
   if (setupterm(Name.c_str(), STDERR_FILENO, &Error) != OK)
-    return {true, false}; // not described here
-  char Move[] = "cup", Erase[] = "bce";
+    return {true, false, false}; // not described here
+  char Move[] = "cup", Erase[] = "bce", Colours[] = "colors";
   const char *const Cup = tigetstr(Move);
   const bool Ansi = Cup != nullptr && Cup != reinterpret_cast<char *>(-1) &&
                     (std::strncmp(Cup, "\x1b[", 2) == 0 || Cup[0] == '\x9b');
-  const Description Found{Ansi, tigetflag(Erase) > 0};
+  const Description Found{Ansi, tigetflag(Erase) > 0, tigetnum(Colours) < 16};
   del_curterm(cur_term);
   return Found;
 }
@@ -70,5 +70,11 @@ TerminalTraits ReadTerminalTraits() {
   const Description Found = Describe(Term);
   Traits.CursorAddressing = Found.CursorAddressing;
   Traits.BackgroundErase = Found.BackgroundErase;
+  // A multiplexer translates colours by the description of its own type, and where that has
+  // eight it shows a bright one as bold; so does tmux inside GNU screen (whose STY it inherits),
+  // whatever its own type. Terminals themselves show bright colours bright, whatever terminfo
+  // says of them (xterm's description has eight).
+  Traits.EightColours =
+      Traits.Multiplexer && (Found.EightColours || (InTmux && !Variable("STY").empty()));
   return Traits;
 }

@@ -15,6 +15,10 @@ struct TerminalTraits {
   // Erasing fills with the background colour set (terminfo's bce); where not, as in GNU screen,
   // the background is painted with written cells.
   bool BackgroundErase = false;
+  // Only the eight normal colours: in a multiplexer whose type terminfo describes with fewer
+  // than 16 (TERM=screen), and in tmux inside GNU screen, a bright one comes out bold, widening
+  // every dot.
+  bool EightColours = false;
 };
 
 TerminalTraits ReadTerminalTraits();

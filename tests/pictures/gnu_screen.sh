@@ -1,8 +1,9 @@
 #!/usr/bin/env bash
 # cube in GNU screen with its defaults (no alternate screen, no background erase) inside kitty,
 # which sets COLORTERM=truecolor for screen to pass on: the picture in the terminal's named
-# colours (kitty's black and light green made #000000 and #55FF55 here), every cell black, and
-# after the run the shell's next line at the top of a clear screen.
+# colours, and of them the normal green, since screen's type has eight colours (kitty's black
+# and green made #000000 and #55FF55 here, its light green, which would be wrong, #FF00FF),
+# every cell black, and after the run the shell's next line at the top of a clear screen.
 # Usage: gnu_screen.sh CUBE SCREEN_CHECK
 set -euo pipefail
 source "$(dirname "$0")/kitty_session.sh"
@@ -16,7 +17,7 @@ cat >"$STATE/outer.sh" <<OUTER
 [ "\$COLORTERM" = truecolor ] || echo "kitty sets no COLORTERM" >"$STATE/outer.log"
 exec screen -S cube-test -c "$STATE/screenrc" bash "$STATE/shell.sh"
 OUTER
-start_kitty 640 480 "$STATE/outer.sh" -o color0='#000000' -o color10='#55FF55'
+start_kitty 640 480 "$STATE/outer.sh" -o color0='#000000' -o color2='#55FF55' -o color10='#FF00FF'
 [ ! -e "$STATE/outer.log" ] || fail "$(cat "$STATE/outer.log")"
 touch "$STATE/go"
 shows_lines() {

@@ -287,6 +287,33 @@ void ExpectAsciiFrameOne(Session &S, const std::string &Answer) {
     EXPECT_NE(Kinds.find(Kind), std::string::npos) << "no '" << Kind << "' in " << Kinds;
 }
 
+// A multiplexer whose type has eight colours shows a bright one as bold, and a bold braille
+// dot runs into its neighbour: there the lines are in the normal green. Terminals themselves
+// get the light green of the screen's colour 10.
+TEST(BrailleTerminalTest, EightColourMultiplexersGetTheNormalGreen) {
+  struct Case {
+    std::initializer_list<const char *> Environment;
+    const char *Green, *NotGreen;
+  } Cases[] = {
+      {{"TERM=screen", "STY=4242.pts-0.host"}, "\x1b[32m", "\x1b[92m"},
+      {{"TERM=tmux-256color", "TMUX=/tmp/tmux-0/default,1,0", "STY=4242.pts-0.host"},
+       "\x1b[32m",
+       "\x1b[92m"},
+      {{"TERM=tmux-256color", "TMUX=/tmp/tmux-0/default,1,0"}, "\x1b[92m", "\x1b[32m"},
+      {{"TERM=xterm"}, "\x1b[92m", "\x1b[32m"},
+  };
+  for (const Case &C : Cases) {
+    const std::string Name = *C.Environment.begin();
+    Session S(Pixels(80, 24, 0, 0), "", C.Environment);
+    ASSERT_TRUE(S.ReadUntil(Question, 10)) << Name;
+    S.Type("\x1b[?1;2c");
+    ASSERT_TRUE(S.ReadUntil(Braille, 10)) << Name;
+    ASSERT_TRUE(S.ReadUntil("\x1b[?25l\x1b[H", 10, S.Output.find(Braille))) << Name;
+    EXPECT_NE(S.Output.find(C.Green), std::string::npos) << Name;
+    EXPECT_EQ(S.Output.find(C.NotGreen), std::string::npos) << Name;
+  }
+}
+
 TEST(AsciiTerminalTest, LocaleWithoutUtf8GetsAsciiOnly) {
   Session S(Pixels(80, 24, 0, 0), "", {"LC_ALL=C"});
   ExpectAsciiFrameOne(S, "\x1b[?64;1;2;6;9;15;16;17;18;21;22;28c");

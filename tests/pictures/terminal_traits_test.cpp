@@ -79,6 +79,30 @@ TEST(TerminalTraitsTest, ReadsTheStandardVariablesAndTheLocalesCharacterSet) {
   }
 }
 
+// Multiplexers of eight colours, which show a bright one as bold: as terminfo describes their
+// type, and tmux inside GNU screen whatever tmux's own type. A terminal itself shows bright
+// colours bright, whatever its description says (xterm's has eight).
+TEST(TerminalTraitsTest, TellsEightColourTerminals) {
+  struct Case {
+    std::initializer_list<const char *> Settings;
+    bool EightColours;
+  };
+  const Case Cases[] = {
+      {{"TERM=screen"}, true},
+      {{"TERM=screen-256color"}, false},
+      {{"TERM=xterm", "STY=1234.pts-0.host"}, true},
+      {{"TERM=xterm"}, false},
+      {{"TERM=xterm-256color"}, false},
+      {{"TERM=linux"}, false},
+      {{"TERM=tmux-256color", "TMUX=/tmp/tmux-0/default,1,0"}, false},
+      {{"TERM=tmux-256color", "TMUX=/tmp/tmux-0/default,1,0", "STY=1234.pts-0.host"}, true},
+  };
+  for (const Case &C : Cases) {
+    const Environment Set(C.Settings);
+    EXPECT_EQ(ReadTerminalTraits().EightColours, C.EightColours) << *C.Settings.begin();
+  }
+}
+
 // terminfo's descriptions: which types move the cursor the ANSI way, and which erase with the
 // background colour.
 TEST(TerminalTraitsTest, TakesCursorAddressingAndBackgroundEraseFromTerminfo) {

@@ -28,6 +28,7 @@ const ReplyCase Cases[] = {
     {"foot", "\x1b[?62;4;22c", true, true, false, 0, 0, 0},
     {"WezTerm", "\x1b[?65;4;6;18;22c", true, true, false, 0, 0, 0},
     {"mlterm", "\x1b[?63;1;2;3;4;7;29c", true, true, false, 0, 0, 0},
+    {"mlterm 3.9", "\x1b[?63;1;2;3;4;6;7;15;18;22;29c", true, true, false, 0, 0, 0},
     {"Windows Terminal", "\x1b[?61;4;6;7;14;21;22;23;24;28;32;42c", true, true, false, 0, 0, 0},
     {"kitty: an empty last feature", "\x1b[?62;c", true, false, false, 0, 0, 0},
     {"tmux", "\x1b[?1;2c", true, false, false, 0, 0, 0},
@@ -37,9 +38,25 @@ const ReplyCase Cases[] = {
     // No answer, or keys only.
     {"nothing", "", false, false, false, 0, 0, 0},
     {"a key", "q", false, false, false, 0, 0, 1},
-    {"arrow key", "\x1b[A", false, false, false, 0, 0, 3},
-    {"End key looks like a size report", "\x1b[4~", false, false, false, 0, 0, 4},
-    {"F5", "\x1b[15~", false, false, false, 0, 0, 5},
+    // Whole sequences of forms not asked for: answers to questions of other programs, or sent
+    // by the terminal of its own accord, dropped. A key that sends one while the answers are
+    // read is dropped with them.
+    {"a control sequence", "\x1b[A", false, false, false, 0, 0, 0},
+    {"one like a size report", "\x1b[4~", false, false, false, 0, 0, 0},
+    {"one with intermediates", "\x1b[2 q\x1b[?62;4c", true, true, false, 0, 0, 0},
+    {"a device control string", "\x1bP1$r0m\x1b\\\x1b[?62;4c", true, true, false, 0, 0, 0},
+    {"an operating system command", "\x1b]11;rgb:0000/0000/0000\x07\x1b[?62;c", true, false, false,
+     0, 0, 0},
+    {"another application command", "\x1b_Xyz\x1b\\\x1b[?62;c", true, false, false, 0, 0, 0},
+    {"an SS3 sequence", "\x1bOP\x1b[?62;c", true, false, false, 0, 0, 0},
+    {"eight-bit strings",
+     "\x90q\x9c\x9d"
+     "0;t\x07\x8f"
+     "A\x9b?62;4c",
+     true, true, false, 0, 0, 0},
+    {"a string cancelled", "\x1b]0;t\x18", false, false, false, 0, 0, 6},
+    {"a string cut off", "\x1bPq#0", false, false, false, 0, 0, 5},
+    {"intermediate, then a parameter", "\x1b[1 2q", false, false, false, 0, 0, 6},
     // Keystrokes around the answers.
     {"keys before and after", "a\x1b[?62;4cbc", true, true, false, 0, 0, 3},
     {"Escape key just before", "\x1b\x1b[?62;4c", true, true, false, 0, 0, 1},
@@ -51,17 +68,17 @@ const ReplyCase Cases[] = {
     {"size cut off", "\x1b[4;480;64", false, false, false, 0, 0, 10},
     // Malformed.
     {"empty feature", "\x1b[?62;;4c", true, true, false, 0, 0, 0},
-    {"no parameter", "\x1b[?c", false, false, false, 0, 0, 4},
-    {"no class", "\x1b[?;4c", false, false, false, 0, 0, 6},
-    {"other final byte", "\x1b[?62;4x", false, false, false, 0, 0, 8},
-    {"size with two parameters", "\x1b[4;480t", false, false, false, 0, 0, 8},
-    {"size with four parameters", "\x1b[4;480;640;1t", false, false, false, 0, 0, 14},
-    {"other window report", "\x1b[8;24;80t", false, false, false, 0, 0, 10},
+    {"no parameter", "\x1b[?c", false, false, false, 0, 0, 0},
+    {"no class", "\x1b[?;4c", false, false, false, 0, 0, 0},
+    {"other final byte", "\x1b[?62;4x", false, false, false, 0, 0, 0},
+    {"size with two parameters", "\x1b[4;480t", false, false, false, 0, 0, 0},
+    {"size with four parameters", "\x1b[4;480;640;1t", false, false, false, 0, 0, 0},
+    {"other window report", "\x1b[8;24;80t", false, false, false, 0, 0, 0},
     {"space inside", "\x1b[?62; 4c", false, false, false, 0, 0, 9},
     // The largest sixel image: reported, refused, malformed.
     {"sixel geometry", "\x1b[?2;0;1000;1000S\x1b[?63;4c", true, true, false, 0, 0, 0},
     {"sixel geometry refused", "\x1b[?2;3S", false, false, false, 0, 0, 0},
-    {"other graphics attribute", "\x1b[?1;0;256S", false, false, false, 0, 0, 11},
+    {"other graphics attribute", "\x1b[?1;0;256S", false, false, false, 0, 0, 0},
     // Eight-bit introducers and a VT52's identification.
     {"eight-bit attributes", "\x9b?62;4c", true, true, false, 0, 0, 0},
     {"eight-bit size", "\x9b\x34;480;640t\x9b?1;2c", true, false, false, 640, 480, 0},
@@ -111,6 +128,12 @@ TEST(TerminalReplyTest, SortsReportsFromKeystrokes) {
   EXPECT_EQ(Geometry.SixelWidth, 1000);
   EXPECT_EQ(Geometry.SixelHeight, 800);
   EXPECT_TRUE(ParseTerminalReply("\x1b[?2;3S").SixelGeometryAnswered);
+  // mlterm names another item in its refusal; other items' answers are not the geometry.
+  const TerminalReply Mlterm = ParseTerminalReply("\x1b[?1;3;0S");
+  EXPECT_TRUE(Mlterm.SixelGeometryAnswered);
+  EXPECT_EQ(Mlterm.SixelWidth, 0);
+  EXPECT_EQ(Mlterm.Keystrokes, 0);
+  EXPECT_FALSE(ParseTerminalReply("\x1b[?1;0;256S").SixelGeometryAnswered);
   const TerminalReply Refused = ParseTerminalReply("\x1b[?2;3;1000;800S"); // sizes, not told
   EXPECT_TRUE(Refused.SixelGeometryAnswered);
   EXPECT_EQ(Refused.SixelWidth, 0);

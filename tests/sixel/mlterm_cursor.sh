@@ -1,7 +1,7 @@
 #!/usr/bin/env bash
 # cube in mlterm, which shows its cursor again after every sixel image, on a private X server:
 # the window shows the picture (#55FF55 lines) and not one pixel of the cursor, whose colour
-# is set apart from the palette's (#FF00FF).
+# is set apart from the palette's (#FF00FF); no answer of mlterm's ends the run, a key does.
 # Usage: mlterm_cursor.sh CUBE
 set -euo pipefail
 source "$(dirname "$0")/../support/x_session.sh"
@@ -29,6 +29,12 @@ for _ in $(seq 10); do # a cursor shown after the image appears at once
   sleep 0.1
 done
 
+# mlterm's answers (its refusal of the largest image among them) are no key: the run goes on
+# past the first pause's end.
+ran_past_pause() { [ $(($(now_ns) - $(cat "$STATE/start"))) -gt 10500000000 ]; }
+within 20 "the first pause's end" ran_past_pause
+[ ! -e "$STATE/status" ] || fail "ended without a key, with status $(cat "$STATE/status")"
+
 xdotool windowfocus --sync "$WINDOW" key x
-within 15 "cube's end" test -e "$STATE/status"
+within 25 "cube's end" test -e "$STATE/status"
 [ "$(cat "$STATE/status")" = 0 ] || fail "exit status $(cat "$STATE/status"), expected 0"

@@ -67,22 +67,19 @@ void ExpectFrameOne(const std::string &Output, size_t From, Placement At) {
     }
 }
 
-// Answers the question of the largest sixel image, asked after the byte From, with Geometry
-// (none: a terminal that does not know the question) and the attributes that end the round;
-// where the question was asked, or npos when it was not within ten seconds.
-size_t AnswerGeometry(Session &S, size_t From = 0, const std::string &Geometry = "") {
-  if (!S.ReadUntil(AskGeometry + Question, 10, From))
-    return std::string::npos;
-  S.Type(Geometry + SixelAnswer);
-  return S.Output.find(AskGeometry + Question, From);
-}
-
+// A text area larger than the screen either way: the largest sixel image is asked with the
+// first questions, on the alternate screen, where a terminal that prints what it does not
+// understand prints it under the picture.
 TEST(SixelTerminalTest, ShowsFrameOnePixelForPixelAndGivesTheScreenBack) {
   Session S(Pixels(120, 40, 960, 640));
   ASSERT_TRUE(S.ReadUntil(Question, 10));
   EXPECT_EQ(S.Output.find("\x1b[14t"), std::string::npos) << "the kernel knew the pixel size";
+  const size_t Entered = S.Output.find(EnterScreen);
+  ASSERT_NE(Entered, std::string::npos) << "asked before the alternate screen";
+  EXPECT_LT(Entered, S.Output.find("\x1b_G")) << "the graphics query on the shell's screen";
+  EXPECT_NE(S.Output.find(AskGeometry + Question), std::string::npos)
+      << "the largest image not asked with the first questions";
   S.Type(SixelAnswer);
-  ASSERT_NE(AnswerGeometry(S), std::string::npos) << "the largest image not asked";
   ASSERT_TRUE(S.ReadImages(2, 10)) << "no sixel images: the blank screen, then frame 1";
   const size_t Image = S.Output.find("\x1bP");
   EXPECT_LT(S.Output.find("\x1b[?80h"), Image) << "sixel display mode before the image";
@@ -95,9 +92,9 @@ TEST(SixelTerminalTest, ShowsFrameOnePixelForPixelAndGivesTheScreenBack) {
       << "sixel display mode and the alternate screen left";
 }
 
-// A text area larger than the screen either way: the terminal is asked its largest sixel image
-// once it said it draws sixels, and the image is as large as both allow, centred as far as the
-// limit lets it be (a terminal cuts what passes its limit).
+// A text area larger than the screen either way: the image is as large as the area and the
+// terminal's largest sixel image allow, centred as far as the limit lets it be (a terminal cuts
+// what passes its limit).
 TEST(SixelTerminalTest, ScalesTheImageWithinTheLargestTheTerminalDraws) {
   struct Case {
     int Columns, Rows, Width, Height; // the text area
@@ -118,21 +115,18 @@ TEST(SixelTerminalTest, ScalesTheImageWithinTheLargestTheTerminalDraws) {
   ASSERT_EQ(Cases[4].At.Top, 60);
   for (const Case &C : Cases) {
     Session S(Pixels(C.Columns, C.Rows, C.Width, C.Height));
-    ASSERT_TRUE(S.ReadUntil(Question, 10));
-    S.Type(SixelAnswer);
-    const size_t From = AnswerGeometry(S, 0, C.Geometry);
-    ASSERT_NE(From, std::string::npos) << C.Width << " x " << C.Height << ": not asked";
-    ASSERT_TRUE(S.ReadImages(2, 10, From)) << C.Geometry;
-    ExpectFrameOne(S.Output, From, C.At);
+    ASSERT_TRUE(S.ReadUntil(AskGeometry + Question, 10)) << C.Width << " x " << C.Height;
+    S.Type(C.Geometry + SixelAnswer);
+    ASSERT_TRUE(S.ReadImages(2, 10)) << C.Geometry;
+    ExpectFrameOne(S.Output, 0, C.At);
     EXPECT_EQ(S.Output.find(Braille), std::string::npos) << C.Geometry;
   }
 }
 
 TEST(SixelTerminalTest, AsksThePixelSizeWhenTheKernelHasNone) {
   Session S(Pixels(120, 40, 0, 0));
-  ASSERT_TRUE(S.ReadUntil("\x1b[14t" + Question, 10));
+  ASSERT_TRUE(S.ReadUntil("\x1b[14t" + AskGeometry + Question, 10));
   S.Type("\x1b[4;600;900t" + SixelAnswer);
-  ASSERT_NE(AnswerGeometry(S), std::string::npos) << "the largest image not asked";
   ASSERT_TRUE(S.ReadImages(2, 10)) << "no sixel images: the blank screen, then frame 1";
   ExpectFrameOne(S.Output, 0, Centred(900, 600));
   // Resized, the kernel still without pixels: asked again, and the new size too narrow.
@@ -146,16 +140,36 @@ TEST(SixelTerminalTest, AsksThePixelSizeWhenTheKernelHasNone) {
   EXPECT_EQ(S.Ending(15), "exit=0 key=[q]");
 }
 
+// Over a slow link, a copy of the first round's answer that comes once the terminal is asked
+// again ends that round early; the round's own answer, a round trip later, is no key, and the
+// pause after it ends only with one.
+TEST(SixelTerminalTest, CopyOfAnEarlierAnswerLeavesTheRoundItsOwnAnswer) {
+  Session S(Pixels(120, 40, 0, 0));
+  ASSERT_TRUE(S.ReadUntil("\x1b[14t" + AskGeometry + Question, 10));
+  std::this_thread::sleep_for(500ms);
+  S.Type("\x1b[4;600;900t" + SixelAnswer);
+  ASSERT_TRUE(S.ReadImages(2, 10)) << "no sixel images: the blank screen, then frame 1";
+  const size_t From = S.Output.size();
+  S.Resize(Pixels(100, 40, 0, 0));
+  ASSERT_TRUE(S.ReadUntil("\x1b[14t" + Question, 10, From)) << "not asked again";
+  S.Type(SixelAnswer); // the copy
+  std::this_thread::sleep_for(200ms);
+  S.Type("\x1b[4;600;600t" + SixelAnswer);
+  ASSERT_TRUE(S.ReadUntil(Braille, 10, From)) << "no braille on 600 pixels";
+  EXPECT_FALSE(S.ReadUntil("exit=", 10.5 - S.Seconds())) << "an answer taken for a key";
+  S.Type("q");
+  EXPECT_EQ(S.Ending(15), "exit=0 key=[q]");
+}
+
 TEST(SixelTerminalTest, SilentTerminalGetsBrailleAfterItsWait) {
   Session S(Pixels(120, 40, 960, 640));
   ASSERT_TRUE(S.ReadUntil(Question, 10));
   const auto Asked = Clock::now();
-  ASSERT_TRUE(S.ReadUntil(EnterScreen, 10));
+  ASSERT_TRUE(S.ReadUntil(Braille, 10));
   const auto Waited = std::chrono::duration_cast<std::chrono::milliseconds>(Clock::now() - Asked);
   // The wait for an answer is 200 ms; the bound leaves a loaded machine room, and is still far
   // from a wait for the pause.
   EXPECT_LT(Waited.count(), 2000) << "the wait for an answer is 200 ms";
-  ASSERT_TRUE(S.ReadUntil(Braille, 10));
   EXPECT_EQ(S.Output.find("\x1bP"), std::string::npos);
   // An answer may still come, so the first look for a key reads the queue: the key ends the
   // run, but the shell does not get it.
@@ -172,7 +186,6 @@ TEST(SixelTerminalTest, AnswerWithinTheWaitGivesTheImageFirst) {
   std::this_thread::sleep_for(60ms);
   S.Type(SixelAnswer);
   const auto Answered = Clock::now();
-  ASSERT_NE(AnswerGeometry(S), std::string::npos) << "the largest image not asked";
   ASSERT_TRUE(S.ReadImages(2, 10)) << "no sixel images: the blank screen, then frame 1";
   ExpectFrameOne(S.Output, 0, Centred(960, 640));
   if (Answered - Asked < 150ms) { // not held up by a loaded machine past the wait
@@ -182,17 +195,16 @@ TEST(SixelTerminalTest, AnswerWithinTheWaitGivesTheImageFirst) {
   EXPECT_EQ(S.Ending(15), "exit=0 key=[q]");
 }
 
-// A slow link: the answer comes after the wait, and the image follows it in the first pause;
-// the answer is no key.
+// A slow link: the answer comes after the wait, and the image follows it in the first pause,
+// with no second round of questions; the answer is no key.
 TEST(SixelTerminalTest, LateAnswerBringsTheImageInTheFirstPause) {
   Session S(Pixels(120, 40, 960, 640));
   ASSERT_TRUE(S.ReadUntil(Question, 10));
-  ASSERT_TRUE(S.ReadUntil(EnterScreen, 10)) << "no picture after the wait for an answer";
-  S.Type(SixelAnswer);
-  ASSERT_NE(AnswerGeometry(S), std::string::npos) << "the largest image not asked";
-  ASSERT_TRUE(S.ReadUntil(Braille, 10)) << "no braille while the answer was awaited";
+  ASSERT_TRUE(S.ReadUntil(Braille, 10)) << "no braille after the wait for an answer";
   const size_t FirstBraille = S.Output.find(Braille);
+  S.Type(SixelAnswer);
   ASSERT_TRUE(S.ReadImages(1, 10, FirstBraille)) << "no sixel image after the answer";
+  EXPECT_EQ(S.Output.find(Question, FirstBraille), std::string::npos) << "asked again";
   EXPECT_LT(S.Seconds(), 9.5) << "the image only with the second frame";
   ExpectFrameOne(S.Output, FirstBraille, Centred(960, 640));
   // The first pause ends at about 10 s; the answer must not count as a key there, so the next
@@ -229,7 +241,6 @@ TEST(SixelTerminalTest, ResizeSwitchesBetweenSixelAndBraille) {
 
   size_t From = S.Output.size();
   S.Resize(Pixels(120, 40, 720, 520));
-  ASSERT_NE(AnswerGeometry(S, From), std::string::npos) << "the largest image not asked";
   ASSERT_TRUE(S.ReadImages(1, 10, From)) << "no sixel image after growing";
   const size_t Image = S.Output.find("\x1b[?80h", From);
   ASSERT_NE(Image, std::string::npos);

@@ -1,5 +1,6 @@
 // End to end in pseudo-terminals that answer cube's questions as real terminals and links do:
-// cut up, late, twice, out of order, with 8-bit introducers or as a VT52. Whatever the form, a
+// cut up, late, twice, out of order, with 8-bit introducers, as a VT52, with answers to
+// questions cube did not ask, or while the terminal does not read. Whatever the form, a
 // terminal that draws images gets them, and each case runs cube twice side by side: once with
 // no key, where the run does not end at the pause's end and, ended by a signal, leaves the
 // shell nothing; once with a key typed after the answers were read, which ends the run with
@@ -12,11 +13,16 @@
 
 #include <chrono>
 #include <csignal>
+#include <fstream>
 #include <optional>
 #include <ostream>
+#include <sstream>
 #include <string>
 #include <thread>
+#include <unistd.h>
 #include <vector>
+
+using namespace std::chrono_literals;
 
 namespace {
 
@@ -28,8 +34,10 @@ struct Step {
 struct AnswerCase {
   const char *Name;
   std::vector<Step> Steps;
-  bool Image; // a sixel or kitty image follows
-  bool Late;  // the answer comes after the first pause
+  bool Image;     // a sixel or kitty image follows
+  bool Late;      // the answer comes after the first pause
+  bool Large;     // the text area is larger than the screen: the largest image is asked too
+  int Pauses = 1; // the pauses the run without a key outlasts
 };
 
 std::vector<Step> ByteByByte(const std::string &Answer, int EveryMs) {
@@ -40,14 +48,43 @@ std::vector<Step> ByteByByte(const std::string &Answer, int EveryMs) {
 }
 
 const AnswerCase Cases[] = {
-    {"CutAt25msAByte", ByteByByte("\x1b[?64;1;2;4;6;9;15;18;21;22c", 25), true, false},
-    {"TenAndAHalfSecondsLate", {{10500, "\x1b[?62;4c"}}, true, true},
-    {"KittyOver300msLink", {{300, "\x1b_Gi=31;OK\x1b\\\x1b[?62;c"}}, true, false},
-    {"TwiceOver300msLink", {{300, "\x1b[?62;4c"}, {200, "\x1b[?62;4c"}}, true, false},
-    {"AttributesTwice", {{0, "\x1b[?62;4c"}, {0, "\x1b[?62;4c"}}, true, false},
-    {"KittysOkAfterTheAttributes", {{0, "\x1b[?62;4c"}, {0, "\x1b_Gi=31;OK\x1b\\"}}, true, false},
-    {"EightBitIntroducer", {{0, "\x9b?62;4c"}}, true, false},
-    {"Vt52Identification", {{0, "\x1b/Z"}}, false, false},
+    {"CutAt25msAByte", ByteByByte("\x1b[?64;1;2;4;6;9;15;18;21;22c", 25), true, false, false, 1},
+    {"TenAndAHalfSecondsLate", {{10500, "\x1b[?62;4c"}}, true, true, false, 1},
+    {"KittyOver300msLink", {{300, "\x1b_Gi=31;OK\x1b\\\x1b[?62;c"}}, true, false, false, 1},
+    {"TwiceOver300msLink", {{300, "\x1b[?62;4c"}, {200, "\x1b[?62;4c"}}, true, false, false, 1},
+    {"AttributesTwice", {{0, "\x1b[?62;4c"}, {0, "\x1b[?62;4c"}}, true, false, false, 1},
+    {"KittysOkAfterTheAttributes",
+     {{0, "\x1b[?62;4c"}, {0, "\x1b_Gi=31;OK\x1b\\"}},
+     true,
+     false,
+     false,
+     1},
+    {"EightBitIntroducer", {{0, "\x9b?62;4c"}}, true, false, false, 1},
+    {"Vt52Identification", {{0, "\x1b/Z"}}, false, false, false, 1},
+    // mlterm 3.9 refuses the largest image naming another item, with its error status.
+    {"Mlterm", {{0, "\x1b[?1;3;0S\x1b[?63;1;2;3;4;6;7;15;18;22;29c"}}, true, false, true, 2},
+    {"TwiceOver300msLinkLargeArea",
+     {{300, "\x1b[?62;4c"}, {200, "\x1b[?62;4c"}},
+     true,
+     false,
+     true,
+     1},
+    // The copy comes while the first image waits for a terminal that does not read.
+    {"TwiceWhileTheTerminalDoesNotRead",
+     {{0, "\x1b[?62;4c"}, {20, "\x1b[?62;4c"}, {400, ""}},
+     true,
+     false,
+     true,
+     1},
+    // A copy that comes in two pieces, the first too short to be an answer on its own.
+    {"CopyInPieces", {{0, "\x1b[?62;4c"}, {50, "\x1b["}, {300, "?62;4c"}}, true, false, false, 1},
+    {"AnswersToQuestionsNotAsked",
+     {{0, "\x1b[?1;0;256S\x1bP>|xterm(390)\x1b\\\x1b]11;rgb:0/0/0\x07\x1b[2 q\x1b[?62;4c"},
+      {30, "\x1b[>41;390;0c\x1bOR"}},
+     true,
+     false,
+     false,
+     1},
 };
 
 void PrintTo(const AnswerCase &Case, std::ostream *Out) {
@@ -56,15 +93,17 @@ void PrintTo(const AnswerCase &Case, std::ostream *Out) {
 
 // One run of cube in a terminal that plays the case's answers from the moment it is asked.
 struct AnsweredRun {
-  // The text area is the screen's size: an image fits, with no room to spare for a question of
-  // the largest sixel image after the answers.
-  Session S{Pixels(80, 30, 640, 480), "", {}, SessionShellLineAllInput};
+  // The text area is the screen's size, where an image fits with no room to spare for a question
+  // of the largest sixel image, or larger.
+  Session S;
   double Answered = 0;  // when the whole answer is out, on the session's clock
   long ReadBefore = -1; // what cube had read before the answers
   size_t AnswerBytes = 0;
   std::thread Terminal;
 
-  explicit AnsweredRun(const AnswerCase &Case) {
+  explicit AnsweredRun(const AnswerCase &Case)
+      : S(Case.Large ? Pixels(120, 40, 960, 640) : Pixels(80, 30, 640, 480), "", {},
+          SessionShellLineAllInput) {
     if (!S.ReadUntil("\x1b[c", 5))
       return;
     Answered = S.Seconds();
@@ -137,7 +176,8 @@ TEST_P(TerminalAnswersTest, NoAnswerIsTakenForAKeyOrLeftForTheShell) {
     EXPECT_TRUE(Unkeyed.AwaitImage()) << "no image after the answer";
   }
   if (!Case.Late) {
-    EXPECT_FALSE(Unkeyed.S.ReadUntil("exit=", Unkeyed.Answered + 10.5 - Unkeyed.S.Seconds()))
+    EXPECT_FALSE(Unkeyed.S.ReadUntil("exit=", Unkeyed.Answered + Case.Pauses * 10 + 0.5 -
+                                                  Unkeyed.S.Seconds()))
         << "ended without a key";
   }
   EXPECT_EQ(Unkeyed.ShowsImage(), Case.Image);
@@ -150,5 +190,40 @@ INSTANTIATE_TEST_SUITE_P(Answers, TerminalAnswersTest, testing::ValuesIn(Cases),
                          [](const testing::TestParamInfo<AnswerCase> &Info) {
                            return std::string(Info.param.Name);
                          });
+
+// The processor time process Pid has used, user and system, in milliseconds; -1 when gone.
+long ProcessorMs(pid_t Pid) {
+  std::ifstream Stat("/proc/" + std::to_string(Pid) + "/stat");
+  std::string Line;
+  if (Pid <= 0 || !std::getline(Stat, Line))
+    return -1;
+  std::istringstream Fields(Line.substr(Line.rfind(')') + 2)); // from the state on
+  std::string Field;
+  long User = 0, System = 0;
+  for (int Index = 3; Index < 14 && Fields >> Field; ++Index) {
+  }
+  Fields >> User >> System;
+  return (User + System) * 1000 / sysconf(_SC_CLK_TCK);
+}
+
+// Answers that come late leave a window as long for a copy of them; a key typed in it, too
+// short to be an answer, is told by the gap an answer's next byte has, in which the program
+// sleeps: the pause costs the processor no more than an idle one, and the key ends the run
+// with it, left for the shell.
+TEST(TerminalAnswerWindowTest, KeyAfterLateAnswersIsNoBusyWait) {
+  Session S(Pixels(80, 30, 640, 480), "", {}, SessionShellLineAllInput);
+  ASSERT_TRUE(S.ReadUntil("\x1b[c", 5));
+  const double Asked = S.Seconds();
+  std::this_thread::sleep_for(2s);
+  S.Type("\x1b[?62;4c");
+  std::this_thread::sleep_for(200ms);
+  S.Type("q");
+  EXPECT_FALSE(S.ReadUntil("exit=", Asked + 9 - S.Seconds())) << "ended before the pause's end";
+  const long Used = ProcessorMs(S.Program());
+  ASSERT_GE(Used, 0) << "not running";
+  // An idle run takes some 10 ms; waiting busily for the window's 2 s took all of them.
+  EXPECT_LT(Used, 500) << "processor time while the answers' window ran";
+  EXPECT_EQ(S.Ending(15), "exit=0 input=[71]");
+}
 
 } // namespace

@@ -16,6 +16,7 @@ struct PictureLayout {
   int Columns = 80, Rows = 24;   // the terminal's text area in cells
   int Width = 640, Height = 480; // the screen in pixels
   bool DirectColour = false;     // the terminal takes RGB colours, not only its 16 named ones
+  bool EightColours = false;     // of its named colours, only the eight normal ones
   bool BackgroundErase = true;   // erasing fills with the background colour set
   // For an image: the terminal pixels of a screen pixel, each way, and where the image's top
   // left corner lies, in pixels from the text area's, whose cells are CellWidth x CellHeight.

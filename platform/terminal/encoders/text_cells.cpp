@@ -97,7 +97,8 @@ void AppendNumber(std::string &Out, int N) {
   Out.append(Digits, End);
 }
 
-void AppendColour(std::string &Out, int Colour, bool DirectColour) {
+// A bright colour's normal one is 60 below it.
+void AppendColour(std::string &Out, int Colour, bool DirectColour, bool EightColours) {
   Out += "\x1b[";
   if (DirectColour) {
     const Rgb &C = Palette[Colour];
@@ -108,7 +109,8 @@ void AppendColour(std::string &Out, int Colour, bool DirectColour) {
     Out += ';';
     AppendNumber(Out, C.B);
   } else {
-    AppendNumber(Out, ForegroundCode[Colour]);
+    const int Code = ForegroundCode[Colour];
+    AppendNumber(Out, EightColours && Code >= 90 ? Code - 60 : Code);
   }
   Out += 'm';
 }
@@ -119,6 +121,7 @@ void LayOutText(TextCanvas &Canvas, const PictureLayout &Layout) {
   TextCanvas C; // made whole before it replaces Canvas
   C.AppendGlyph = Canvas.AppendGlyph;
   C.DirectColour = Layout.DirectColour;
+  C.EightColours = Layout.EightColours;
   C.Black = BlackScreen(Layout);
   C.Columns = std::max(Layout.Columns, 1);
   C.Rows = std::max(Layout.Rows, 1);
@@ -174,7 +177,7 @@ void WriteText(TextCanvas &C, const Framebuffer &Screen) {
       }
       if (Cell.Dots && Cell.Colour != Colour) {
         Colour = Cell.Colour;
-        AppendColour(C.Out, Colour, C.DirectColour);
+        AppendColour(C.Out, Colour, C.DirectColour, C.EightColours);
       }
       if (Cell.Dots)
         C.AppendGlyph(C.Out, Cell.Dots);

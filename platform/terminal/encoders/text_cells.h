@@ -23,6 +23,7 @@ struct TextCell {
 struct TextCanvas {
   void (*AppendGlyph)(std::string &Out, uint8_t Dots) = nullptr; // the character for lit dots
   bool DirectColour = false;
+  bool EightColours = false;
   std::string Black;             // what clears the screen for a repaint
   int Columns = 0, Rows = 0;     // the text area
   int CellLeft = 0, CellTop = 0; // the picture's first cell, 0-based
