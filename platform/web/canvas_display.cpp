@@ -12,11 +12,15 @@
 namespace {
 
 // Shows the canvas in place of the text screen at Width x Height pixels and keeps it scaled to
-// the window; false when the page has no canvas to draw on. A scale counts device pixels, so
-// that every screen pixel covers the same whole number of them; it is worked out again when the
-// window's size or its device pixels change (another screen, or zoom). On a page narrower than
-// the picture, as on a phone, a whole scale that leaves more than a quarter of the width empty
-// gives way to the largest size that fits, its pixels kept sharp but not all of one size.
+// the window, centred; false when the page has no canvas to draw on. A scale counts device
+// pixels, so that every screen pixel covers the same whole number of them; it is worked out
+// again when the window's size or its device pixels change (another screen, or zoom). On a page
+// narrower than the picture, as on a phone, a whole scale that leaves more than a quarter of the
+// width empty gives way to the largest size that fits, its pixels kept sharp but not all of one
+// size. Where not even one device pixel a screen pixel fits, the picture is made smaller to fit,
+// smoothly, so that no line drops out. The window's size is that of the page's layout viewport,
+// which no content widens, and the canvas stands out of the page's flow: it never makes the
+// page scroll nor a phone zoom out, so a turned phone ends at the layout of a fresh load.
 EM_JS(bool, ShowCanvas, (int Width, int Height), {
   const Canvas = document.getElementById("screen");
   const Context = Canvas && Canvas.getContext("2d", {alpha : false});
@@ -26,11 +30,13 @@ EM_JS(bool, ShowCanvas, (int Width, int Height), {
   Canvas.height = Height;
   const Fit = function() {
     const Ratio = devicePixelRatio;
-    const Across = innerWidth * Ratio;
-    const Most = Math.min(Across / Width, innerHeight * Ratio / Height);
-    let Scale = Math.max(1, Math.floor(Most));
-    if (innerWidth < Width && Scale * Width < Across * 3 / 4 && Most > 1)
+    const Wide = document.documentElement.clientWidth;
+    const High = document.documentElement.clientHeight;
+    const Most = Math.min(Wide * Ratio / Width, High * Ratio / Height);
+    let Scale = Math.floor(Most);
+    if (Scale < 1 || (Wide < Width && Scale * Width < Wide * Ratio * 3 / 4))
       Scale = Most;
+    Canvas.classList.toggle("smooth", Scale < 1);
     Canvas.style.width = Width * Scale / Ratio + "px";
     Canvas.style.height = Height * Scale / Ratio + "px";
   };

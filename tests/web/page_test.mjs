@@ -12,7 +12,7 @@ import { launchFirefox } from './firefox.mjs';
 import { decodePng } from './png.mjs';
 import { serve } from './serve.mjs';
 import { execFileSync } from 'node:child_process';
-import { copyFileSync, mkdtempSync, rmSync } from 'node:fs';
+import { copyFileSync, mkdtempSync, readFileSync, rmSync } from 'node:fs';
 import { tmpdir } from 'node:os';
 import { join, resolve } from 'node:path';
 
@@ -57,7 +57,23 @@ function scaledOnBlack(picture, scale, left, top, width, height) {
 
 // Opens the page with every drawing on its canvas recorded at the page's (virtual) time, and
 // lets time run until the first frame has been presented.
-async function openPage(browser, url) {
+async function openPage(browser, url,
+  metrics = { width: 800, height: 600, deviceScaleFactor: 1, mobile: false }) {
+  await record(browser);
+  await browser.send('Emulation.setDeviceMetricsOverride', metrics);
+  await browser.send('Emulation.setVirtualTimePolicy', { policy: 'pause' });
+  await browser.send('Page.navigate', { url });
+  for (let step = 0; step < 100; ++step) {
+    await advance(browser, 100);
+    const presented = await browser.evaluate('Presented');
+    if (presented.length) return presented[0];
+  }
+  fail('no frame within 10 s of virtual time');
+}
+
+// Has every page that the browser opens record the times of the drawings on its canvas, in
+// Presented.
+async function record(browser) {
   await browser.send('Page.enable');
   // Once for a browser, which runs it on every page it opens.
   if (!browser.recording) await browser.send('Page.addScriptToEvaluateOnNewDocument', {
@@ -69,23 +85,13 @@ async function openPage(browser, url) {
       };`,
   });
   browser.recording = true;
-  await browser.send('Emulation.setDeviceMetricsOverride',
-    { width: 800, height: 600, deviceScaleFactor: 1, mobile: false });
-  await browser.send('Emulation.setVirtualTimePolicy', { policy: 'pause' });
-  await browser.send('Page.navigate', { url });
-  for (let step = 0; step < 100; ++step) {
-    await advance(browser, 100);
-    const presented = await browser.evaluate('Presented');
-    if (presented.length) return presented[0];
-  }
-  fail('no frame within 10 s of virtual time');
 }
 
-// Lets the page's virtual time run on by ms.
-async function advance(browser, ms) {
+// Lets the page's virtual time run on by ms; while a file is on its way, time waits for it
+// unless the policy is advance.
+async function advance(browser, ms, policy = 'pauseIfNetworkFetchesPending') {
   const expired = browser.next('Emulation.virtualTimeBudgetExpired');
-  await browser.send('Emulation.setVirtualTimePolicy',
-    { policy: 'pauseIfNetworkFetchesPending', budget: ms });
+  await browser.send('Emulation.setVirtualTimePolicy', { policy, budget: ms });
   await expired;
 }
 
@@ -175,10 +181,38 @@ function canvasPlace(browser) {
   })()`);
 }
 
+// The smallest box [left, top, right, bottom] (right and bottom past its edge) that holds every
+// pixel of an RGB picture width pixels wide that is brighter than threshold in any colour.
+function litBox(rgb, width, threshold = 0) {
+  const box = [Infinity, Infinity, -Infinity, -Infinity];
+  for (let i = 0; i < rgb.length; i += 3) {
+    if (Math.max(rgb[i], rgb[i + 1], rgb[i + 2]) <= threshold) continue;
+    const x = (i / 3) % width, y = Math.floor(i / 3 / width);
+    box[0] = Math.min(box[0], x);
+    box[1] = Math.min(box[1], y);
+    box[2] = Math.max(box[2], x + 1);
+    box[3] = Math.max(box[3], y + 1);
+  }
+  return box;
+}
+
+// Fails unless the screenshot shows the whole of the picture made scale times smaller or larger
+// (device pixels to a picture pixel) with its corner at (left, top) device pixels: what is lit
+// on the screen spans what is lit in the picture, so scaled and placed, to a device pixel or
+// two, where smoothing spreads a line to its neighbours.
+function expectWhole(screen, picture, scale, left, top, what) {
+  const [x0, y0, x1, y1] = litBox(picture, Width);
+  const expected = [left + x0 * scale, top + y0 * scale, left + x1 * scale, top + y1 * scale];
+  const actual = litBox(screen.rgb, screen.width, 0x20);
+  if (actual.some((value, i) => Math.abs(value - expected[i]) > 2))
+    fail(`${what}: the picture spans ${actual} on the screen, not ${expected.map(Math.round)}`);
+}
+
 // Window sizes (CSS pixels, and device pixels to one) and where the canvas must be, in CSS
-// pixels: the largest whole scale of device pixels that fits, centred; at scale 1 from the top
-// left corner when the window is too small, with the rest to scroll to. Where the window is
-// captured, the picture must show with each pixel a whole block of device pixels.
+// pixels: the largest whole scale of device pixels that fits, centred; where none fits, as large
+// as fits, centred. The page never scrolls. Where the window is captured, the picture must show
+// with each pixel a whole block of device pixels (shot), or whole at the scale that fits, as
+// device pixels to a picture pixel (whole).
 const Layouts = [
   { window: [640, 480, 1], place: [0, 0, 640, 480] },
   { window: [800, 600, 1], place: [80, 60, 640, 480] },
@@ -187,7 +221,12 @@ const Layouts = [
   { window: [1000, 760, 2], place: [20, 20, 960, 720] },
   { window: [1000, 700, 1.5], place: [220 / 3, 30, 2560 / 3, 640],
     shot: { scale: 2, at: [110, 45] } },
-  { window: [500, 400, 1], place: [0, 0, 640, 480], scroll: [640, 480] },
+  { window: [3840, 2160, 1], place: [640, 120, 2560, 1920] },
+  { window: [600, 400, 1], place: [100 / 3, 0, 1600 / 3, 400], whole: 5 / 6 },
+  { window: [1366, 400, 1], place: [1249 / 3, 0, 1600 / 3, 400] },
+  { window: [500, 400, 1], place: [0, 12.5, 500, 375] },
+  { window: [360, 640, 1.5], place: [0, 185, 360, 270], whole: 540 / 640 },
+  { window: [320, 200, 2], place: [160 - 400 / 3, 0, 800 / 3, 200] },
 ];
 
 const Cases = {
@@ -201,17 +240,21 @@ const Cases = {
     await openPage(browser, url);
     expectPicture(await canvasPicture(browser), frame(1), Width, 'frame 1 on the canvas');
 
-    for (const { window: [width, height, ratio], place, scroll, shot } of Layouts) {
+    for (const { window: [width, height, ratio], place, shot, whole } of Layouts) {
       await resize(browser, width, height, ratio);
       const actual = await canvasPlace(browser);
-      const expected = [...place, ...(scroll ?? [width, height])];
+      const expected = [...place, width, height];
       if (actual.some((value, i) => Math.abs(value - expected[i]) > 0.05))
         fail(`window ${width} x ${height} at ${ratio}: canvas at ${actual}, not ${expected}`);
-      if (!shot) continue;
+      if (!shot && !whole) continue;
       const { screen, shown } = await screenshot(browser);
-      expectPicture(screen.rgb,
-        scaledOnBlack(frame(shown), shot.scale, ...shot.at, screen.width, screen.height),
-        screen.width, `the window ${width} x ${height} at ${ratio}, frame ${shown}`);
+      const what = `the window ${width} x ${height} at ${ratio}, frame ${shown}`;
+      if (shot)
+        expectPicture(screen.rgb,
+          scaledOnBlack(frame(shown), shot.scale, ...shot.at, screen.width, screen.height),
+          screen.width, what);
+      else
+        expectWhole(screen, frame(shown), whole, place[0] * ratio, place[1] * ratio, what);
     }
     const last = await browser.evaluate('Presented.at(-1)');
     const shown = await presented();
@@ -258,8 +301,9 @@ const Cases = {
 const [Alt, Ctrl, Meta, Shift] = [1, 2, 4, 8];
 
 // Key presses and what each does to the run: a keystroke ends it, a break ends it with "^C",
-// and the shift states and the browser's own keys leave it running. Where kept is given, it
-// says whether the key's press and release are kept from the browser: Alt from its menu bar,
+// and the shift states, the system's keys (volume, media, brightness, ...) and the browser's own
+// keys (zoom, tabs, its tools, find, print, ...) leave it running. Where kept is given, it says
+// whether the key's press and release are kept from the browser: Alt from its menu bar,
 // Alt+Enter from the browser's own use of it; Tab is left to the browser, to move the focus.
 const KeyPresses = [
   { name: 'CapsLock', key: ['CapsLock', 'CapsLock', 20], does: 'nothing' },
@@ -280,12 +324,31 @@ const KeyPresses = [
   { name: 'Alt+D', key: ['d', 'KeyD', 68, Alt], does: 'nothing' },
   { name: 'F6', key: ['F6', 'F6', 117], does: 'nothing' },
   { name: 'Alt+Enter', key: ['Enter', 'Enter', 13, Alt], does: 'nothing', kept: [true, false] },
+  { name: 'AudioVolumeUp', key: ['AudioVolumeUp', 'AudioVolumeUp', 175], does: 'nothing' },
+  { name: 'AudioVolumeDown', key: ['AudioVolumeDown', 'AudioVolumeDown', 174], does: 'nothing' },
+  { name: 'AudioVolumeMute', key: ['AudioVolumeMute', 'AudioVolumeMute', 173], does: 'nothing' },
+  { name: 'MediaPlayPause', key: ['MediaPlayPause', 'MediaPlayPause', 179], does: 'nothing' },
+  { name: 'MediaTrackNext', key: ['MediaTrackNext', 'MediaTrackNext', 176], does: 'nothing' },
+  { name: 'MediaStop', key: ['MediaStop', 'MediaStop', 178], does: 'nothing' },
+  { name: 'BrightnessUp', key: ['BrightnessUp', 'BrightnessUp', 0], does: 'nothing' },
+  { name: 'LaunchMail', key: ['LaunchMail', 'LaunchMail', 180], does: 'nothing' },
+  { name: 'BrowserBack', key: ['BrowserBack', 'BrowserBack', 166], does: 'nothing' },
+  { name: 'F12', key: ['F12', 'F12', 123], does: 'nothing' },
+  { name: 'Ctrl+Shift+I', key: ['I', 'KeyI', 73, Ctrl | Shift], does: 'nothing' },
+  { name: 'Ctrl+Shift+J', key: ['J', 'KeyJ', 74, Ctrl | Shift], does: 'nothing' },
+  { name: 'Ctrl+Shift+C', key: ['C', 'KeyC', 67, Ctrl | Shift], does: 'nothing' },
+  { name: 'Ctrl+F', key: ['f', 'KeyF', 70, Ctrl], does: 'nothing' },
+  { name: 'F3', key: ['F3', 'F3', 114], does: 'nothing' },
+  { name: 'Ctrl+P', key: ['p', 'KeyP', 80, Ctrl], does: 'nothing' },
   { name: 'a', key: ['a', 'KeyA', 65], does: 'keystroke', kept: [false, false] },
   { name: 'Enter', key: ['Enter', 'Enter', 13], does: 'keystroke' },
   { name: 'Escape', key: ['Escape', 'Escape', 27], does: 'keystroke' },
   { name: 'F1', key: ['F1', 'F1', 112], does: 'keystroke' },
   { name: 'Ctrl+C', key: ['c', 'KeyC', 67, Ctrl], does: 'keystroke' },
   { name: 'Ctrl+A', key: ['a', 'KeyA', 65, Ctrl], does: 'keystroke' },
+  { name: 'Shift+I', key: ['I', 'KeyI', 73, Shift], does: 'keystroke' },
+  { name: 'Alt+P', key: ['p', 'KeyP', 80, Alt], does: 'keystroke' },
+  { name: 'F2', key: ['F2', 'F2', 113], does: 'keystroke' },
   { name: 'Pause', key: ['Pause', 'Pause', 19], does: 'keystroke' },
   { name: 'Ctrl+Pause', key: ['Pause', 'Pause', 19, Ctrl], does: 'break' },
   { name: 'Ctrl+Break', key: ['Cancel', 'Pause', 3, Ctrl], does: 'break' },
@@ -407,6 +470,17 @@ function pageWithout(folder, missing) {
   return copy;
 }
 
+// Files held back after their first 10 KB, and what the text screen says meanwhile: what the
+// page waits for, and then (matched) that the file has stalled, for how many seconds.
+const StalledLoads = [
+  { file: 'cube.wasm', type: 'application/wasm',
+    waiting: 'Loading cube: waiting for cube.wasm (10 KB so far).\n',
+    stalled: /^Loading cube: cube\.wasm has stalled \(10 KB so far, nothing for (\d+) s\)\.\n$/ },
+  { file: 'cube.js', type: 'text/javascript',
+    waiting: 'Loading cube: waiting for cube.js.\n',
+    stalled: /^Loading cube: cube\.js has not come in (\d+) s\.\n$/ },
+];
+
 // Loads that cannot run the program, and what the text screen then says.
 const FailedLoads = [
   { name: 'no WebAssembly',
@@ -501,13 +575,81 @@ Object.assign(Cases, {
         let shown = '';
         for (let step = 0; step < 100 && !shown.includes(says); ++step) {
           await advance(fresh, 100);
-          shown = await fresh.evaluate('document.body.innerText');
+          // What the page shows but its heading, which only assistive technology reads.
+          shown = await fresh.evaluate(`document.body.innerText.replace(
+            document.querySelector("h1").innerText, "")`);
         }
         if (shown.trim() !== says.trim()) fail(`${name}: the page says ${JSON.stringify(shown)}`);
       } finally {
         await fresh.close();
         for (const copy of Copies.splice(0)) rmSync(copy, { recursive: true, force: true });
       }
+    }
+  },
+
+  // A file that stalls on its way: the text screen says the page is loading, after a few
+  // seconds what it waits for, after ten seconds without a byte that the file has stalled; when
+  // the rest comes, the program runs. Time runs on while the file is held back.
+  async loading(browser) {
+    let holding, release; // the file held back, and what sends the rest of it
+    const url = await serve(page, (request, response) => {
+      if (request.url !== `/${holding?.file}`) return false;
+      const body = readFileSync(join(page, holding.file));
+      response.writeHead(200, { 'Content-Type': holding.type });
+      response.write(body.subarray(0, 10240));
+      release = () => response.end(body.subarray(10240));
+      return true;
+    });
+    await record(browser);
+    for (holding of StalledLoads) {
+      const { file, waiting, stalled } = holding;
+      await browser.send('Emulation.setVirtualTimePolicy', { policy: 'pause' });
+      await browser.send('Page.navigate', { url });
+      const seen = [];
+      for (let step = 0; step < 32; ++step) {
+        await advance(browser, 500, 'advance');
+        const { text } = await pageState(browser);
+        if (seen.at(-1) !== text) seen.push(text);
+      }
+      const quiet = stalled.exec(seen.at(-1))?.[1];
+      if (seen[0] !== 'Loading cube…\n' || seen[1] !== waiting || !(quiet >= 10))
+        fail(`${file} held back: the text screen said ${JSON.stringify(seen)}`);
+      release();
+      for (let step = 0; ; ++step) {
+        if (step === 100) fail(`${file} came whole, but no frame 1`);
+        await advance(browser, 100);
+        const state = await pageState(browser);
+        if (state.presented.length && state.canvasShown && state.text === '') break;
+      }
+      expectPicture(await canvasPicture(browser), frame(1), Width, `frame 1 after ${file} came`);
+    }
+  },
+
+  // A phone turned on its side and back upright shows the picture as a fresh load held upright
+  // does, at the page's own zoom: nothing of the sideways layout widens the page.
+  async turn(browser, url) {
+    const phone = (width, height, angle) => ({
+      width, height, deviceScaleFactor: 3, mobile: true,
+      screenOrientation: { type: angle ? 'landscapePrimary' : 'portraitPrimary', angle },
+    });
+    const layout = async () => [...(await canvasPlace(browser)),
+      ...await browser.evaluate('[innerWidth, innerHeight, visualViewport.scale]')];
+    // The canvas's place and the page's scroll size, the window's size and its zoom.
+    const upright = [0, 275.75, 390, 292.5, 390, 844, 390, 844, 1];
+    const sideways = [626 / 3, 35, 1280 / 3, 320, 844, 390, 844, 390, 1];
+    const expectLayout = (actual, expected, what) => {
+      if (actual.some((value, i) => Math.abs(value - expected[i]) > 0.05))
+        fail(`${what}: canvas, page, window and zoom ${actual}, not ${expected}`);
+    };
+    await openPage(browser, url, phone(390, 844, 0));
+    expectLayout(await layout(), upright, 'a fresh load upright');
+    for (const [width, height, angle, expected, what] of [
+      [844, 390, 90, sideways, 'turned on its side'], [390, 844, 0, upright, 'turned back'],
+    ]) {
+      await browser.send('Emulation.setDeviceMetricsOverride', phone(width, height, angle));
+      await whileTimeRuns(browser,
+        browser.evaluate('new Promise((Resolve) => requestAnimationFrame(Resolve))'));
+      expectLayout(await layout(), expected, what);
     }
   },
 
@@ -531,14 +673,45 @@ Object.assign(Cases, {
       `frame ${shown} after the changes`);
   },
 
-  // The accessibility tree names the picture for what it shows.
+  // The accessibility tree names the picture for what it shows, and has one main region, which
+  // holds all the page, and one heading. Tab takes the focus to the page, which shows it; a
+  // click gives the focus back to the page, without the outline, and the keys still reach the
+  // program: a key ends the run.
   async accessible(browser, url) {
-    await openPage(browser, url);
+    const start = await openPage(browser, url);
     const { nodes } = await browser.send('Accessibility.getFullAXTree');
-    const images = nodes.filter((node) => node.role?.value === 'image');
+    const shown = nodes.filter((node) => !node.ignored);
+    const images = shown.filter((node) => node.role?.value === 'image');
     const named = images.map((node) => node.name?.value ?? '');
     if (named.length !== 1 || !/wireframe cube/.test(named[0]) || !/key or tap/.test(named[0]))
       fail(`the images of the page are named ${JSON.stringify(named)}`);
+    const roles = (role) => shown.filter((node) => node.role?.value === role)
+      .map((node) => node.name?.value ?? '');
+    if (roles('main').length !== 1 || roles('heading').join() !== 'cube')
+      fail(`the page has main regions ${JSON.stringify(roles('main'))} and headings ` +
+        JSON.stringify(roles('heading')));
+    const outside = await browser.evaluate(`[...document.body.children]
+      .filter((Element) => Element.tagName != "MAIN" && Element.tagName != "SCRIPT")
+      .map((Element) => Element.tagName)`);
+    if (outside.length) fail(`the page has ${outside} outside its main region`);
+
+    const focus = () => browser.evaluate(`(() => {
+      const Focused = document.activeElement, Style = getComputedStyle(Focused);
+      return [Focused.tagName, Focused.matches(":focus-visible") && Style.outlineStyle != "none" &&
+              parseFloat(Style.outlineWidth) > 0];
+    })()`);
+    await pressKey(browser, 'Tab', 'Tab', 9);
+    if ((await focus()).join() !== 'MAIN,true')
+      fail(`after Tab the focus is on ${await focus()}, not the page with its outline`);
+    await browser.evaluate('document.activeElement.blur()');
+    await mouse(browser, 'mousePressed');
+    await mouse(browser, 'mouseReleased');
+    if ((await focus()).join() !== 'MAIN,false')
+      fail(`after a click the focus is on ${await focus()}, not the page without an outline`);
+    await pressKey(browser, 'a', 'KeyA', 65);
+    await advanceTo(browser, start + 10100);
+    const { text } = await pageState(browser);
+    if (text !== 'exit code 0\n') fail(`a key after the click did not end the run: ${text}`);
   },
 });
 
@@ -574,6 +747,17 @@ Cases.firefox = async (browser, url) => {
   const width = await browser.evaluate(`new Promise((Resolve) => requestAnimationFrame(() =>
     Resolve(document.getElementById("screen").getBoundingClientRect().width)))`);
   if (Math.abs(width - 2560 / 3) > 0.05) fail(`at ratio 1.5 the canvas is ${width} pixels wide`);
+  // A window too small for the picture: made smaller to fit, centred, and nothing to scroll.
+  await browser.send('browsingContext.setViewport',
+    { context, viewport: { width: 600, height: 400 }, devicePixelRatio: 1 });
+  const small = await browser.evaluate(`new Promise((Resolve) => requestAnimationFrame(() => {
+    const Box = document.getElementById("screen").getBoundingClientRect();
+    Resolve([Box.left, Box.top, Box.width, Box.height,
+             document.scrollingElement.scrollWidth, document.scrollingElement.scrollHeight]);
+  }))`);
+  const fits = [100 / 3, 0, 1600 / 3, 400, 600, 400];
+  if (small.some((value, i) => Math.abs(value - fits[i]) > 0.05))
+    fail(`in a window of 600 x 400 the canvas and page are ${small}, not ${fits}`);
 
   const now = await browser.evaluate('performance.now()');
   await new Promise((go) => setTimeout(go, Math.max(0, start + 1000 - now)));

@@ -1,6 +1,7 @@
 #!/usr/bin/env bash
 # web.sh in a clean copy of the sources: it builds the page, serves it on the first free port
-# from 8000 on while 8000 is taken, the page loads and shows frame 1, and Ctrl-C stops it.
+# from 8000 on while 8000 is taken, the page loads and shows frame 1, its files come compressed
+# to a browser that takes it, and Ctrl-C stops it.
 #   web_sh_test.sh SOURCE_DIR FRAME_PICTURE
 set -euo pipefail
 source "$(dirname "$0")/../support/waiting.sh"
@@ -57,6 +58,13 @@ port=${port%/}
 [ -f "$work/clone/build-web/cube.wasm" ] || fail "the page was not built into build-web/"
 
 node "$(dirname "$0")/page_test.mjs" served "$url" "$frame_picture"
+
+# The build's compressed copies, brotli's too where brotli is installed, as web.sh sends them.
+if command -v brotli >/dev/null; then
+  [ -f "$work/clone/build-web/cube.wasm.br" ] ||
+    fail "brotli is installed, but the build made no brotli copies"
+fi
+node "$(dirname "$0")/encoding_test.mjs" "$url" "$work/clone/build-web"
 
 # Ctrl-C reaches the whole foreground job: web.sh and its server.
 kill -INT -- "-$server"
