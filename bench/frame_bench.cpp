@@ -1,7 +1,7 @@
 // The work of one frame, timed, with the heap allocations it makes counted: the erase pass,
 // the geometry, the draw pass; each terminal picture's encoding of a changed frame, with the
-// bytes it sends (the images at scale 1 and 2); and what an unchanged frame costs the text
-// pictures.
+// bytes it sends (the images at scale 1, 2 and 4); kitty's time beside sixel's, measured on
+// the same frames in turn; and what an unchanged frame costs the text pictures.
 #include "app/animation.h"
 #include "cube/geometry.h"
 #include "cube/projection.h"
@@ -16,6 +16,7 @@
 #include <benchmark/benchmark.h>
 
 #include <atomic>
+#include <chrono>
 #include <cstdlib>
 #include <new>
 
@@ -93,8 +94,53 @@ BENCHMARK_CAPTURE(BM_Unchanged, braille, &BraillePicture)
     ->Args({400, 120});
 BENCHMARK_CAPTURE(BM_Unchanged, ascii, &AsciiPicture)->Args({80, 24});
 
-BENCHMARK_CAPTURE(BM_Encode, kitty, &KittyPicture)->Args({80, 24, 1})->Args({160, 48, 2});
-BENCHMARK_CAPTURE(BM_Encode, sixel, &SixelPicture)->Args({80, 24, 1})->Args({160, 48, 2});
+// kitty against its reference, sixel: each changed frame of the cycle encoded by the one and
+// then by the other, at the scale given, on a text area that holds the image just so. Each
+// one's time a frame, and kitty's as a multiple of sixel's.
+void BM_KittyAgainstSixel(benchmark::State &State) {
+  using Clock = std::chrono::steady_clock;
+  static const std::vector<Framebuffer> Cycle = ShownFrames(90);
+  const int Scale = static_cast<int>(State.range(0));
+  const PictureLayout Layout{.Columns = 80 * Scale,
+                             .Rows = 24 * Scale,
+                             .Width = Cycle[0].Width,
+                             .Height = Cycle[0].Height,
+                             .Scale = Scale};
+  const PictureEncoder *const Encoders[] = {&KittyPicture, &SixelPicture};
+  Clock::duration Took[2] = {};
+  for (const PictureEncoder *Encoder : Encoders) {
+    Encoder->LayOut(Layout);
+    Encoder->Write(Cycle[0]);
+  }
+  size_t Next = 1;
+  for (auto _ : State) {
+    for (int I = 0; I < 2; ++I) {
+      const Clock::time_point Start = Clock::now();
+      benchmark::DoNotOptimize(Encoders[I]->Write(Cycle[Next]).data());
+      Took[I] += Clock::now() - Start;
+    }
+    Next = (Next + 1) % Cycle.size();
+  }
+  const auto Microseconds = [&](Clock::duration Time) {
+    return std::chrono::duration<double, std::micro>(Time).count() /
+           static_cast<double>(State.iterations());
+  };
+  State.counters["kitty us"] = Microseconds(Took[0]);
+  State.counters["sixel us"] = Microseconds(Took[1]);
+  State.counters["x sixel"] = Microseconds(Took[0]) / Microseconds(Took[1]);
+  for (const PictureEncoder *Encoder : Encoders)
+    Encoder->Release();
+}
+BENCHMARK(BM_KittyAgainstSixel)->Arg(1)->Arg(2)->Arg(3)->Arg(4);
+
+BENCHMARK_CAPTURE(BM_Encode, kitty, &KittyPicture)
+    ->Args({80, 24, 1})
+    ->Args({160, 48, 2})
+    ->Args({320, 96, 4});
+BENCHMARK_CAPTURE(BM_Encode, sixel, &SixelPicture)
+    ->Args({80, 24, 1})
+    ->Args({160, 48, 2})
+    ->Args({320, 96, 4});
 BENCHMARK_CAPTURE(BM_Encode, braille, &BraillePicture)
     ->Args({80, 24, 0})
     ->Args({200, 60, 0})

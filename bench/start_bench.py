@@ -1,8 +1,11 @@
 #!/usr/bin/env python3
-"""Start of the program against printf's, in one run: the time from the start to the first
-picture, the shared objects mapped and the peak resident memory, in a pseudo-terminal and in a
-window on a private X server.
-Run: bench/start_bench.py CUBE [RUNS]   (the window needs Xvfb; for the terminal only: no DISPLAY)
+"""Start of the program against its references, in one run: the time from the start to the
+first picture, the shared objects mapped and the peak resident memory, in a pseudo-terminal
+against printf's and a minimal C program's, and in a window on a private X server against a
+minimal SDL2 program's. The runs are interleaved, a round each in turn; several builds of cube
+may be measured side by side. The references are the ones built beside the first CUBE
+(bench/minimal_print and bench/minimal_window); Xvfb and xdotool find the windows.
+Run: taskset -c 0,1 bench/start_bench.py CUBE [OTHER_CUBE...] [RUNS]
 """
 import os, pty, select, statistics, subprocess, sys, tempfile, time
 
@@ -67,21 +70,37 @@ def window_first(argv, env, display):
 
 def report(name, results):
     times = [t for t, _, _ in results if t is not None]
-    print(f"{name:28} start to picture median {statistics.median(times) * 1000:7.2f} ms, "
+    print(f"{name:32} start to picture median {statistics.median(times) * 1000:7.2f} ms, "
           f"{max(o for _, o, _ in results):3d} shared objects, peak RSS {max(p for _, _, p in results) / 1024:5.1f} MB")
     return statistics.median(times)
 
+def interleaved(programs, runs, measure):
+    """Each program once a round, in turn, so that a change in the machine's load meets all."""
+    results = {name: [] for name, _ in programs}
+    for _ in range(runs):
+        for name, argv in programs:
+            results[name].append(measure(argv))
+    return {name: report(name, results[name]) for name, _ in programs}
+
 def main():
-    cube, runs = sys.argv[1], int(sys.argv[2]) if len(sys.argv) > 2 else 20
+    args = sys.argv[1:]
+    runs = int(args.pop()) if len(args) > 1 and args[-1].isdigit() else 20
+    cubes = [os.path.abspath(a) for a in args]
+    named = [("cube" if len(cubes) == 1 else f"cube {c}", c) for c in cubes]
+    references = os.path.join(os.path.dirname(cubes[0]), "bench")
     env = {k: v for k, v in os.environ.items() if k not in ("DISPLAY", "WAYLAND_DISPLAY")}
-    env.update(TERM="xterm-256color", LC_ALL="C.UTF-8")
+    env.update(LC_ALL="C.UTF-8")
     # The terminal here answers no question, so it is named as a multiplexer, which the
     # program does not ask: the time is the program's own. The picture starts in its colour.
     env["TERM"] = "tmux-256color"
-    printf = report("printf", [first_output(["/usr/bin/printf", "\\033[92m"], env, b"\x1b[92m")
-                               for _ in range(runs)])
-    term = report("cube in a terminal", [first_output([cube], env, b"\x1b[92m") for _ in range(runs)])
-    print(f"{'':28} {term / printf:.2f} x printf's")
+    print(f"In a terminal, {runs} rounds:")
+    term = interleaved([("printf", ["/usr/bin/printf", "\\033[92m"]),
+                        ("a minimal C program", [os.path.join(references, "minimal_print")])]
+                       + [(name, [c]) for name, c in named], runs,
+                       lambda argv: first_output(argv, env, b"\x1b[92m"))
+    for name, _ in named:
+        print(f"{name:32} {term[name] / term['printf']:.2f} x printf's, "
+              f"{term[name] / term['a minimal C program']:.2f} x the minimal C program's")
     with tempfile.TemporaryDirectory() as state:
         r, w = os.pipe()
         xvfb = subprocess.Popen(["Xvfb", "-displayfd", str(w), "-screen", "0", "1600x1200x24",
@@ -89,7 +108,12 @@ def main():
         os.close(w)
         display = ":" + os.read(r, 16).decode().strip()
         wenv = dict(env, DISPLAY=display)
-        report("cube in a window", [window_first([cube], wenv, display) for _ in range(max(3, runs // 4))])
+        print(f"In a window, {runs} rounds:")
+        window = interleaved([("a minimal SDL2 program", [os.path.join(references, "minimal_window")])]
+                             + [(name, [c]) for name, c in named], runs,
+                             lambda argv: window_first(argv, wenv, display))
+        for name, _ in named:
+            print(f"{name:32} {window[name] / window['a minimal SDL2 program']:.2f} x the minimal SDL2 program's")
         xvfb.kill()
         xvfb.wait()
 

@@ -26,6 +26,26 @@ void OnBreak(int) {
   BreakKeystroke = 1;
 }
 
+// Whether standard error as the program found it is the terminal itself: the controlling
+// terminal of the program's session.
+bool MessagesOnTheTerminal() {
+  const pid_t Session = tcgetsid(MessageFd);
+  return TerminalFd() >= 0 && Session >= 0 && Session == getsid(0);
+}
+
+// Writes Text on standard error as the program found it; where that is the terminal, which
+// may have stopped reading, within the bound the terminal is given back in.
+void WriteMessage(const char *Text) {
+  const size_t Length = strlen(Text);
+  if (MessagesOnTheTerminal()) {
+    TerminalTryWrite(Text, Length);
+    return;
+  }
+  for (int Tries = 0; Tries < MaxInterruptions; ++Tries)
+    if (write(MessageFd, Text, Length) >= 0 || errno != EINTR)
+      return;
+}
+
 // Waits up to Ms for the display, acting on an event that ends the program.
 void WaitForDisplay(const DisplayAdapter &Display, Millis Ms) {
   switch (Display.Wait(static_cast<int>(Ms))) {
@@ -60,13 +80,18 @@ void StopConsole() {
 }
 
 void ConsoleWrite(const char *Text) {
-  const unsigned long Length = strlen(Text);
-  if (TerminalFd() >= 0) {
-    TerminalWrite(Text, Length);
+  if (TerminalFd() >= 0 && !TerminalLost() && TerminalWrite(Text, strlen(Text)))
     return;
-  }
-  while (write(MessageFd, Text, Length) < 0 && errno == EINTR) {
-  }
+  WriteMessage(Text);
+}
+
+bool SayTerminalNotGivenBack() {
+  const char *Advice = TerminalNotGivenBack();
+  if (!Advice)
+    return false;
+  WriteMessage("The terminal could not be given back as it was; type: ");
+  WriteMessage(Advice);
+  return true;
 }
 
 void QuietStandardError() {

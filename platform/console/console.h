@@ -10,8 +10,13 @@ void StartConsole();
 // Gives Ctrl-Break back to the handler it had before StartConsole.
 void StopConsole();
 
-// Writes Text at the cursor on the text screen; async-signal-safe.
+// Writes Text at the cursor on the text screen, or on standard error where the terminal is
+// lost; async-signal-safe.
 void ConsoleWrite(const char *Text);
+
+// Says on standard error, in one line, that the terminal could not be given back as it was and
+// what to type; whether it had to. Async-signal-safe.
+bool SayTerminalNotGivenBack();
 
 // Points standard error at /dev/null, so that libraries write nothing on the user's screen;
 // the console's own text still goes where standard error went.

@@ -19,6 +19,17 @@ constexpr int TryWriteMs = 100;
 int Fd = -2; // -2: not looked for yet
 termios Saved, Raw;
 volatile sig_atomic_t RawMode;
+volatile sig_atomic_t Failed;                      // the terminal is lost
+volatile sig_atomic_t ModesNotBack, ScreenNotBack; // what could not be given back
+
+// Calls Call again while it is interrupted, up to MaxInterruptions times; its last result.
+template <typename F> int Uninterrupted(F Call) {
+  int Result = -1;
+  for (int Tries = 0; Tries < MaxInterruptions; ++Tries)
+    if ((Result = Call()) >= 0 || errno != EINTR)
+      break;
+  return Result;
+}
 
 // Opens the terminal on a descriptor above the standard ones, without blocking writes.
 int OpenTerminal() {
@@ -52,26 +63,45 @@ Millis MonotonicMs() {
   return Now.tv_sec * 1000LL + Now.tv_nsec / 1000000;
 }
 
-// Writes Text until it is out or, when Bound is not negative, until Bound milliseconds pass.
-void WriteOut(const char *Text, unsigned long Length, int Bound) {
+// Sleeps a moment, for a wait whose poll fails.
+void BackOff() {
+  const timespec Moment{0, 10'000'000};
+  nanosleep(&Moment, nullptr);
+}
+
+// Writes Text until it is out or, when Bound is not negative, until Bound milliseconds pass,
+// the deadline looked at on every turn; whether all of it went out. A write that fails, or is
+// interrupted without end, loses the terminal; a lost one is written to only within a bound,
+// as when it is given back.
+bool WriteOut(const char *Text, unsigned long Length, int Bound) {
   const Millis Deadline = MonotonicMs() + Bound;
-  while (Length > 0 && Fd >= 0) {
+  int Interrupted = 0;
+  while (Length > 0) {
+    if (Fd < 0 || (Failed && Bound < 0))
+      return false;
     const ssize_t Written = write(Fd, Text, Length);
     if (Written > 0) {
       Text += Written;
       Length -= static_cast<unsigned long>(Written);
+      Interrupted = 0;
       continue;
     }
-    if (Written == 0 || (errno != EINTR && errno != EAGAIN))
-      return;
-    if (errno == EINTR)
-      continue;
+    const bool Interruption = Written < 0 && errno == EINTR;
+    if (Written == 0 || (!Interruption && errno != EAGAIN) ||
+        (Interruption && ++Interrupted >= MaxInterruptions)) {
+      Failed = 1;
+      return false;
+    }
     int Timeout = -1;
     if (Bound >= 0 && (Timeout = static_cast<int>(Deadline - MonotonicMs())) <= 0)
-      return;
+      return false;
+    if (Interruption)
+      continue;
     pollfd Room{Fd, POLLOUT, 0};
-    poll(&Room, 1, Timeout);
+    if (poll(&Room, 1, Timeout) < 0 && errno != EINTR)
+      BackOff();
   }
+  return true;
 }
 
 } // namespace
@@ -83,7 +113,16 @@ int TerminalFd() {
 }
 
 bool TerminalInForeground() {
-  return Fd < 0 || tcgetpgrp(Fd) == getpgrp();
+  if (Fd < 0)
+    return true;
+  const pid_t Group = Uninterrupted([] { return tcgetpgrp(Fd); });
+  if (Group < 0) // no longer the controlling terminal, as when its session's leader has gone
+    Failed = 1;
+  return Group < 0 || Group == getpgrp();
+}
+
+bool TerminalLost() {
+  return Failed;
 }
 
 bool EnableRawMode() {
@@ -112,20 +151,41 @@ void DisableRawMode() {
   termios Now;
   if (!TerminalInForeground() && (tcgetattr(Fd, &Now) != 0 || !SameModes(Now, Raw)))
     return;
-  WithoutStopping([] { tcsetattr(Fd, TCSANOW, &Saved); });
+  WithoutStopping([] {
+    if (Uninterrupted([] { return tcsetattr(Fd, TCSANOW, &Saved); }) != 0)
+      ModesNotBack = 1;
+  });
+}
+
+void NoteScreenNotGivenBack() {
+  ScreenNotBack = 1;
+}
+
+const char *TerminalNotGivenBack() {
+  if (ModesNotBack && ScreenNotBack)
+    return "stty sane; tput rmcup; tput cnorm\n";
+  if (ModesNotBack)
+    return "stty sane\n";
+  return ScreenNotBack ? "tput rmcup; tput cnorm\n" : nullptr;
 }
 
 int TerminalPendingInput() {
   int Pending = 0;
-  if (TerminalFd() < 0 || !TerminalInForeground() || ioctl(Fd, FIONREAD, &Pending) != 0)
+  if (TerminalFd() < 0 || !TerminalInForeground())
     return 0;
+  if (Uninterrupted([&] { return ioctl(Fd, FIONREAD, &Pending); }) != 0) {
+    Failed = 1;
+    return 0;
+  }
   return Pending;
 }
 
-void TerminalWrite(const char *Text, unsigned long Length) {
-  WriteOut(Text, Length, -1);
+bool TerminalWrite(const char *Text, unsigned long Length) {
+  return WriteOut(Text, Length, -1);
 }
 
-void TerminalTryWrite(const char *Text, unsigned long Length) {
-  WithoutStopping([&] { WriteOut(Text, Length, TryWriteMs); });
+bool TerminalTryWrite(const char *Text, unsigned long Length) {
+  bool Out = false;
+  WithoutStopping([&] { Out = WriteOut(Text, Length, TryWriteMs); });
+  return Out;
 }

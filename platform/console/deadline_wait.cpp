@@ -1,10 +1,13 @@
 #include "platform/console/deadline_wait.h"
 
+#include "platform/console/controlling_terminal.h"
 #include "platform/console/job_control.h"
 
 #include <algorithm>
 #include <cerrno>
 #include <cstdint>
+#include <sched.h>
+#include <sys/select.h>
 #include <sys/timerfd.h>
 #include <unistd.h>
 
@@ -30,15 +33,34 @@ int TimerFd() {
   return Timer;
 }
 
+// Sleeps for Length or until a signal. Where nanosleep fails, or is interrupted again and
+// again without sleeping, select waits instead; where that fails too, a yield keeps the loop
+// around it from taking the processor for itself.
+void Sleep(const timespec &Length, int &Interrupted) {
+  if (Interrupted < MaxInterruptions) {
+    if (nanosleep(&Length, nullptr) == 0) {
+      Interrupted = 0;
+      return;
+    }
+    if (errno == EINTR) {
+      ++Interrupted;
+      return;
+    }
+  }
+  timeval Wait{Length.tv_sec, static_cast<suseconds_t>(Length.tv_nsec / 1000)};
+  if (select(0, nullptr, nullptr, nullptr, &Wait) < 0 && errno != EINTR)
+    sched_yield();
+}
+
 // Without a working poll the wait is a sleep until the deadline, still acting on stops and
 // continues: woken by their signals, and looking for the foreground as the poll does.
 int SleepUntil(const timespec &Deadline) {
+  int Interrupted = 0;
   for (int64_t Left; (Left = Nanoseconds(Deadline) - NowNs()) > 0;) {
     const int64_t Slice =
         WaitingForForeground() ? std::min<int64_t>(Left, ForegroundCheckMs * 1'000'000LL) : Left;
-    const timespec Length{static_cast<time_t>(Slice / 1'000'000'000),
-                          static_cast<long>(Slice % 1'000'000'000)};
-    nanosleep(&Length, nullptr);
+    Sleep({static_cast<time_t>(Slice / 1'000'000'000), static_cast<long>(Slice % 1'000'000'000)},
+          Interrupted);
     ActOnJobControl();
   }
   return 0;
@@ -56,7 +78,8 @@ int PollUntil(const timespec &Deadline, pollfd *Fds, int Count) {
   const itimerspec Arm{{0, 0}, Deadline};
   const bool Timed =
       TimerFd() >= 0 && timerfd_settime(Timer, TFD_TIMER_ABSTIME, &Arm, nullptr) == 0;
-  for (;;) {
+  // A poll interrupted without end is no better than one that fails.
+  for (int Interrupted = 0;;) {
     const int64_t Left = Nanoseconds(Deadline) - NowNs();
     if (Left <= 0)
       return 0;
@@ -68,8 +91,10 @@ int PollUntil(const timespec &Deadline, pollfd *Fds, int Count) {
     if (WaitingForForeground())
       Timeout = Timeout < 0 ? ForegroundCheckMs : std::min(Timeout, ForegroundCheckMs);
     const int Ready = poll(All, Count + 2, Timeout);
-    if (Ready < 0 && errno != EINTR)
+    if (Ready < 0 && (errno != EINTR || ++Interrupted >= MaxInterruptions))
       return SleepUntil(Deadline);
+    if (Ready >= 0)
+      Interrupted = 0;
     if (All[Count + 1].revents || WaitingForForeground())
       ActOnJobControl();
     int Events = 0;

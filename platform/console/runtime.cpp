@@ -45,6 +45,7 @@ void OnEndingSignal(int Signal, siginfo_t *Info, void *) {
   }
   if (const DisplayAdapter *Display = ActiveDisplay())
     Display->Restore();
+  SayTerminalNotGivenBack();
   // The handler was reset: raising again ends the process with the usual status.
   raise(Signal);
 }
@@ -84,5 +85,9 @@ void Halt(int ExitCode) {
   for (int Signal = 1; Signal < NSIG; ++Signal)
     if (Taken[Signal])
       sigaction(Signal, &SavedActions[Signal], nullptr);
+  // A terminal left in the program's modes or on its screen is a failure, whatever ended the
+  // run.
+  if (SayTerminalNotGivenBack() && ExitCode == 0)
+    ExitCode = 1;
   _exit(ExitCode);
 }

@@ -10,5 +10,6 @@ void StartRuntime();
 
 // The exit steps: closes standard input, then standard output (acting on a recorded
 // Ctrl-Break, which makes the exit code 255), gives back the signal handlers taken over at start
-// and ends the process with ExitCode.
+// and ends the process with ExitCode; with 1 instead of 0 when the terminal could not be given
+// back as it was, which standard error then says.
 [[noreturn]] void Halt(int ExitCode);

@@ -1,5 +1,7 @@
 #include "platform/kms/drm_output.h"
 
+#include "platform/kms/console_card.h"
+#include "platform/kms/drm_library.h"
 #include "platform/kms/screen_placement.h"
 
 #include <cstdio>
@@ -8,8 +10,6 @@
 #include <sys/mman.h>
 #include <unistd.h>
 #include <vector>
-#include <xf86drm.h>
-#include <xf86drmMode.h>
 
 namespace {
 
@@ -29,20 +29,26 @@ ModeSize SizeOf(const drmModeModeInfo &M) {
   return {M.hdisplay, M.vdisplay};
 }
 
+// The CRTC driving Output now, 0 when none.
+uint32_t CurrentCrtc(const drmModeConnector &Output) {
+  uint32_t Id = 0;
+  if (drmModeEncoder *Current = Drm.GetEncoder(Fd, Output.encoder_id)) {
+    Id = Current->crtc_id;
+    Drm.FreeEncoder(Current);
+  }
+  return Id;
+}
+
 // The CRTC driving Output now, else the first that one of its encoders can drive; 0: none.
 uint32_t CrtcFor(const drmModeRes &Resources, const drmModeConnector &Output) {
-  if (drmModeEncoder *Current = drmModeGetEncoder(Fd, Output.encoder_id)) {
-    const uint32_t Id = Current->crtc_id;
-    drmModeFreeEncoder(Current);
-    if (Id)
-      return Id;
-  }
+  if (const uint32_t Id = CurrentCrtc(Output))
+    return Id;
   for (int E = 0; E < Output.count_encoders; ++E) {
-    drmModeEncoder *Encoder = drmModeGetEncoder(Fd, Output.encoders[E]);
+    drmModeEncoder *Encoder = Drm.GetEncoder(Fd, Output.encoders[E]);
     if (!Encoder)
       continue;
     const uint32_t Possible = Encoder->possible_crtcs;
-    drmModeFreeEncoder(Encoder);
+    Drm.FreeEncoder(Encoder);
     for (int C = 0; C < Resources.count_crtcs && C < 32; ++C)
       if (Possible & (1u << C))
         return Resources.crtcs[C];
@@ -50,31 +56,13 @@ uint32_t CrtcFor(const drmModeRes &Resources, const drmModeConnector &Output) {
   return 0;
 }
 
-// The mode for a Width x Height screen on Output: that size when offered, else the mode the CRTC
-// shows now, else the monitor's preferred one.
-drmModeModeInfo ChooseMode(const drmModeConnector &Output, const drmModeCrtc *Current, int Width,
-                           int Height) {
-  std::vector<ModeSize> Offered;
-  for (int M = 0; M < Output.count_modes; ++M)
-    Offered.push_back(SizeOf(Output.modes[M]));
-  const int Exact = FindMode(Offered, {Width, Height});
-  if (Exact >= 0)
-    return Output.modes[Exact];
-  if (Current && Current->mode_valid)
-    return Current->mode;
-  for (int M = 0; M < Output.count_modes; ++M)
-    if (Output.modes[M].type & DRM_MODE_TYPE_PREFERRED)
-      return Output.modes[M];
-  return Output.modes[0];
-}
-
 // A buffer of the chosen mode's size, mapped and black.
 bool MakeBuffer() {
   uint64_t Size = 0, Offset = 0;
-  if (drmModeCreateDumbBuffer(Fd, Mode.hdisplay, Mode.vdisplay, 32, 0, &Handle, &Pitch, &Size) != 0)
+  if (Drm.CreateDumbBuffer(Fd, Mode.hdisplay, Mode.vdisplay, 32, 0, &Handle, &Pitch, &Size) != 0)
     return false;
-  if (drmModeAddFB(Fd, Mode.hdisplay, Mode.vdisplay, 24, 32, Pitch, Handle, &Fb) == 0 &&
-      drmModeMapDumbBuffer(Fd, Handle, &Offset) == 0) {
+  if (Drm.AddFB(Fd, Mode.hdisplay, Mode.vdisplay, 24, 32, Pitch, Handle, &Fb) == 0 &&
+      Drm.MapDumbBuffer(Fd, Handle, &Offset) == 0) {
     void *Mapped =
         mmap(nullptr, Size, PROT_READ | PROT_WRITE, MAP_SHARED, Fd, static_cast<off_t>(Offset));
     if (Mapped != MAP_FAILED) {
@@ -85,75 +73,112 @@ bool MakeBuffer() {
     }
   }
   if (Fb)
-    drmModeRmFB(Fd, Fb);
-  drmModeDestroyDumbBuffer(Fd, Handle);
+    Drm.RmFB(Fd, Fb);
+  Drm.DestroyDumbBuffer(Fd, Handle);
   Fb = Handle = 0;
   return false;
 }
 
-// Picks the first connected monitor of the open device that can show the screen and makes its
-// buffer.
+// Output on Crtc, in its current mode when that holds the screen, else in another it offers;
+// its buffer made.
+bool SetUpOn(const drmModeConnector &Output, const drmModeCrtc &Current, int Width, int Height) {
+  std::vector<ModeSize> Offered;
+  for (int M = 0; M < Output.count_modes; ++M)
+    Offered.push_back(SizeOf(Output.modes[M]));
+  const ModeSize Shown = Current.mode_valid ? SizeOf(Current.mode) : ModeSize{0, 0};
+  const int Chosen = ChooseMode(Shown, Offered, {Width, Height});
+  Mode = Chosen >= 0 ? Output.modes[Chosen] : Current.mode;
+  Place = PlaceScreen(SizeOf(Mode), {Width, Height});
+  FoundMode = Current.mode;
+  FoundFb = Current.mode_valid ? Current.buffer_id : 0;
+  FoundX = Current.x;
+  FoundY = Current.y;
+  Connector = Output.connector_id;
+  return Place.Scale > 0 && MakeBuffer();
+}
+
+// Picks the open device's connected monitor that shows the console (one whose CRTC shows a
+// buffer), else its first connected monitor, and makes its buffer.
 bool SetUpOutput(int Width, int Height) {
-  drmModeRes *Resources = drmModeGetResources(Fd);
+  drmModeRes *Resources = Drm.GetResources(Fd);
   if (!Resources)
     return false;
   bool Ready = false;
-  for (int C = 0; C < Resources->count_connectors && !Ready; ++C) {
-    drmModeConnector *Output = drmModeGetConnector(Fd, Resources->connectors[C]);
-    if (!Output)
-      continue;
-    if (Output->connection == DRM_MODE_CONNECTED && Output->count_modes > 0) {
-      Crtc = CrtcFor(*Resources, *Output);
-      drmModeCrtc *Current = Crtc ? drmModeGetCrtc(Fd, Crtc) : nullptr;
-      if (Current) {
-        Mode = ChooseMode(*Output, Current, Width, Height);
-        Place = PlaceScreen(SizeOf(Mode), {Width, Height});
-        FoundMode = Current->mode;
-        FoundFb = Current->mode_valid ? Current->buffer_id : 0;
-        FoundX = Current->x;
-        FoundY = Current->y;
-        Connector = Output->connector_id;
-        Ready = Place.Scale > 0 && MakeBuffer();
-        drmModeFreeCrtc(Current);
+  for (const bool ShowingOnly : {true, false})
+    for (int C = 0; C < Resources->count_connectors && !Ready; ++C) {
+      drmModeConnector *Output = Drm.GetConnector(Fd, Resources->connectors[C]);
+      if (!Output)
+        continue;
+      if (Output->connection == DRM_MODE_CONNECTED && Output->count_modes > 0) {
+        Crtc = ShowingOnly ? CurrentCrtc(*Output) : CrtcFor(*Resources, *Output);
+        if (drmModeCrtc *Current = Crtc ? Drm.GetCrtc(Fd, Crtc) : nullptr) {
+          if (!ShowingOnly || (Current->mode_valid && Current->buffer_id))
+            Ready = SetUpOn(*Output, *Current, Width, Height);
+          Drm.FreeCrtc(Current);
+        }
       }
+      Drm.FreeConnector(Output);
     }
-    drmModeFreeConnector(Output);
-  }
-  drmModeFreeResources(Resources);
+  Drm.FreeResources(Resources);
   return Ready;
+}
+
+// Opening a device no program holds makes this one its master.
+bool OpenDevice(int Device, int Width, int Height) {
+  char Path[32];
+  std::snprintf(Path, sizeof Path, DRM_DEV_NAME, DRM_DIR_NAME, Device);
+  Fd = open(Path, O_RDWR | O_CLOEXEC);
+  if (Fd < 0)
+    return false;
+  if (Drm.IsMaster(Fd) && SetUpOutput(Width, Height))
+    return true;
+  close(Fd);
+  Fd = -1;
+  return false;
+}
+
+// Whether the CRTC shows the program's buffer in its mode, as the device tells it now.
+bool BufferShown() {
+  drmModeCrtc *Now = Drm.GetCrtc(Fd, Crtc);
+  if (!Now)
+    return false;
+  const bool Shown = Now->mode_valid && Now->buffer_id == Fb &&
+                     Now->mode.hdisplay == Mode.hdisplay && Now->mode.vdisplay == Mode.vdisplay;
+  Drm.FreeCrtc(Now);
+  return Shown;
 }
 
 } // namespace
 
-bool OpenDrmOutput(int Width, int Height) {
-  for (int Device = 0; Device < MaxDevices; ++Device) {
-    char Path[32];
-    std::snprintf(Path, sizeof Path, DRM_DEV_NAME, DRM_DIR_NAME, Device);
-    Fd = open(Path, O_RDWR | O_CLOEXEC);
-    if (Fd < 0)
-      continue;
-    // Opening a device no program holds makes this one its master.
-    if (drmIsMaster(Fd) && SetUpOutput(Width, Height))
+bool OpenDrmOutput(unsigned Terminal, int Width, int Height) {
+  const int Console = ConsoleCard(Terminal);
+  if (!LoadDrm())
+    return false;
+  for (int Device = Console >= 0 ? Console : 0; Device < MaxDevices; ++Device)
+    if (OpenDevice(Device, Width, Height))
       return true;
-    close(Fd);
-    Fd = -1;
-  }
+    else if (Console >= 0)
+      break; // the picture would be on a monitor the user is not looking at
+  UnloadDrm();
   return false;
 }
 
 bool ShowDrmOutput() {
   if (Fd < 0)
     return false;
-  drmSetMaster(Fd);
-  return drmModeSetCrtc(Fd, Crtc, Fb, 0, 0, &Connector, 1, &Mode) == 0;
+  Drm.SetMaster(Fd);
+  if (Drm.SetCrtc(Fd, Crtc, Fb, 0, 0, &Connector, 1, &Mode) == 0 && BufferShown())
+    return true;
+  HideDrmOutput();
+  return false;
 }
 
 void HideDrmOutput() {
   if (Fd < 0)
     return;
   if (FoundFb)
-    drmModeSetCrtc(Fd, Crtc, FoundFb, FoundX, FoundY, &Connector, 1, &FoundMode);
-  drmDropMaster(Fd);
+    Drm.SetCrtc(Fd, Crtc, FoundFb, FoundX, FoundY, &Connector, 1, &FoundMode);
+  Drm.DropMaster(Fd);
 }
 
 void PaintDrmOutput(const Framebuffer &Picture) {
@@ -174,7 +199,7 @@ void PaintDrmOutput(const Framebuffer &Picture) {
       std::memcpy(First + Row * Stride, First, Picture.Width * Place.Scale * sizeof(uint32_t));
   }
   // Some devices show a buffer already on screen only once told what changed.
-  drmModeDirtyFB(Fd, Fb, nullptr, 0);
+  Drm.DirtyFB(Fd, Fb, nullptr, 0);
 }
 
 void CloseDrmOutput() {
@@ -183,9 +208,10 @@ void CloseDrmOutput() {
   if (Pixels)
     munmap(Pixels, MappedBytes);
   Pixels = nullptr;
-  drmModeRmFB(Fd, Fb);
-  drmModeDestroyDumbBuffer(Fd, Handle);
+  Drm.RmFB(Fd, Fb);
+  Drm.DestroyDumbBuffer(Fd, Handle);
   Fb = Handle = 0;
   close(Fd);
   Fd = -1;
+  UnloadDrm();
 }

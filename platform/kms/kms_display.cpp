@@ -95,7 +95,7 @@ void Present() {
 }
 
 bool Open() {
-  if (!OnVirtualTerminal() || !OpenDrmOutput(Screen.Width, Screen.Height))
+  if (!OnVirtualTerminal() || !OpenDrmOutput(VirtualTerminalNumber(), Screen.Width, Screen.Height))
     return false;
   if (pipe2(SwitchPipe, O_NONBLOCK | O_CLOEXEC) != 0) {
     CloseDrmOutput();

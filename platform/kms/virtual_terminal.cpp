@@ -17,8 +17,9 @@ vt_mode FoundSwitching;
 bool Found;
 volatile sig_atomic_t Taken;
 
-// The virtual terminal's number, 0 when the controlling terminal is none.
-unsigned Number() {
+} // namespace
+
+unsigned VirtualTerminalNumber() {
   unsigned Device = 0;
   if (TerminalFd() < 0 || ioctl(TerminalFd(), TIOCGDEV, &Device) != 0 ||
       major(Device) != VirtualTerminalMajor || minor(Device) < 1 ||
@@ -27,16 +28,15 @@ unsigned Number() {
   return minor(Device);
 }
 
-} // namespace
-
 bool OnVirtualTerminal() {
   int Mode = 0;
-  return Number() != 0 && ioctl(TerminalFd(), KDGETMODE, &Mode) == 0 && Mode == KD_TEXT;
+  return VirtualTerminalNumber() != 0 && ioctl(TerminalFd(), KDGETMODE, &Mode) == 0 &&
+         Mode == KD_TEXT;
 }
 
 bool VirtualTerminalActive() {
   vt_stat State{};
-  return ioctl(TerminalFd(), VT_GETSTATE, &State) == 0 && State.v_active == Number();
+  return ioctl(TerminalFd(), VT_GETSTATE, &State) == 0 && State.v_active == VirtualTerminalNumber();
 }
 
 bool TakeVirtualTerminal(int SwitchSignal) {

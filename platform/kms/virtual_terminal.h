@@ -2,6 +2,10 @@
 // and graphics, and console switching under the program's control while it shows graphics.
 #pragma once
 
+// The number of the virtual terminal that is the controlling terminal (N of /dev/ttyN), 0 when
+// the controlling terminal is none.
+unsigned VirtualTerminalNumber();
+
 // Whether the controlling terminal is a virtual terminal showing text.
 bool OnVirtualTerminal();
 

@@ -4,6 +4,7 @@
 #include "platform/console/deadline_wait.h"
 #include "platform/graph/framebuffer.h"
 #include "platform/graph/graph.h"
+#include "platform/kms/console_text.h"
 #include "platform/terminal/encoders/ascii.h"
 #include "platform/terminal/encoders/braille.h"
 #include "platform/terminal/encoders/kitty.h"
@@ -64,8 +65,9 @@ void Send(std::string_view Text) {
 }
 
 // For giving the terminal back: a terminal that no longer reads must not hold the program up.
-void SendBriefly(std::string_view Text) {
-  TerminalTryWrite(Text.data(), Text.size());
+// Whether all of it went out.
+bool SendBriefly(std::string_view Text) {
+  return TerminalTryWrite(Text.data(), Text.size());
 }
 
 winsize WindowSize() {
@@ -116,11 +118,16 @@ PixelArea TextArea(const winsize &Size) {
   return {Answers.Width, Answers.Height, Answers.Width / Size.ws_col, Answers.Height / Size.ws_row};
 }
 
+// Whether the terminal draws kitty's images, and the picture can be had here (it needs zlib).
+bool KittyImages() {
+  return Answers.KittyGraphics && KittyPictureLoads();
+}
+
 // Whether the terminal draws images. Not inside tmux or GNU screen: tmux says it draws sixel
 // whatever the terminal outside it can show, and where that terminal cannot, it puts a
 // placeholder of its own in the image's place.
 bool DrawsImages() {
-  return !Traits.Multiplexer && (Answers.KittyGraphics || Answers.Sixel);
+  return !Traits.Multiplexer && (KittyImages() || Answers.Sixel);
 }
 
 // An image when the terminal draws them and its text area holds the whole screen.
@@ -169,19 +176,41 @@ PictureLayout LayoutFor(const PictureEncoder &Picture, const winsize &Size) {
 // braille; else ASCII.
 const PictureEncoder &BestPicture(const winsize &Size) {
   if (ImageFits(Size))
-    return Answers.KittyGraphics ? KittyPicture : SixelPicture;
+    return KittyImages() ? KittyPicture : SixelPicture;
   return Traits.Utf8 && !Traits.LinuxConsole ? BraillePicture : AsciiPicture;
 }
 
 // Lays the picture out for the terminal's current size; the next presentation repaints. When
 // the memory for the new layout cannot be had, the picture stays as it was laid out: false.
+// An image costs more memory than text: when its memory cannot be had, the text picture is
+// laid out instead, and the ASCII one when braille's cannot be had either.
+const PictureEncoder *NextPicture(const PictureEncoder &Failed) {
+  if (&Failed == &AsciiPicture)
+    return nullptr;
+  if (&Failed == &BraillePicture)
+    return &AsciiPicture;
+  return Traits.Utf8 && !Traits.LinuxConsole ? &BraillePicture : &AsciiPicture;
+}
+
 bool LayOut(const winsize &Size) {
-  const PictureEncoder &Best = BestPicture(Size);
-  try {
-    Best.LayOut(LayoutFor(Best, Size));
-  } catch (const std::bad_alloc &) {
-    return false;
+  const PictureEncoder *Laid = &BestPicture(Size);
+  // A picture's buffers that cannot be had are reported as such here, whatever the kernel
+  // does about memory short elsewhere, so that the next picture can be tried.
+  const std::new_handler Before = std::set_new_handler(nullptr);
+  for (;;) {
+    try {
+      Laid->LayOut(LayoutFor(*Laid, Size));
+      break;
+    } catch (const std::bad_alloc &) {
+      Laid->Release();
+      if (!(Laid = NextPicture(*Laid))) {
+        std::set_new_handler(Before);
+        return false;
+      }
+    }
   }
+  std::set_new_handler(Before);
+  const PictureEncoder &Best = *Laid;
   if (&Best != Picture || !PictureShown) {
     if (PictureShown) {
       Send(Picture.load()->Leave);
@@ -209,7 +238,7 @@ void Present() {
 // with room to spare either way, so that scaled or centred it could pass the limit. That is
 // known before the terminal answers when the kernel has its size in pixels.
 bool SixelLimitMatters(const winsize &Size) {
-  if (SixelGeometryAsked || Answers.KittyGraphics)
+  if (SixelGeometryAsked || KittyImages())
     return false;
   const PixelArea Area = KnowsPixels(Size) ? TextArea(Size) : PixelArea{};
   return !KnowsPixels(Size) || Area.Width > Screen.Width || Area.Height > Screen.Height;
@@ -255,6 +284,7 @@ bool Open() {
   sigaction(SIGWINCH, &Action, &SavedResizeHandler);
   const winsize Size = WindowSize();
   OnScreen = 1;
+  SaveConsoleText(); // the Linux console has no alternate screen
   Send(EnterScreen);
   // Every question that may matter in one round, so that a slow link costs one round trip. The
   // Linux console, tmux and screen show the graphics query as text or as a title, and their
@@ -299,6 +329,9 @@ bool Sooner(const timespec &A, const timespec &B) {
 DisplayEvent Wait(int TimeoutMs) {
   const timespec Deadline = DeadlineAfter(TimeoutMs);
   for (;;) {
+    // A terminal that fails to be read or written, or whose foreground cannot be told, is gone.
+    if (TerminalLost() || Answers.Failed)
+      return DisplayEvent::Lost;
     // The terminal's input is watched only while its answers may be on their way; otherwise
     // only for a hang-up, and what is typed stays queued for the shell. Bytes held back as
     // the start of an answer keep a poll ready: they are looked at again after a moment.
@@ -360,7 +393,9 @@ void Restore() {
     SendBriefly(Picture.load()->Leave);
   }
   if (OnScreen) {
-    SendBriefly(LeaveScreen);
+    if (!SendBriefly(LeaveScreen))
+      NoteScreenNotGivenBack();
+    RestoreConsoleText();
     OnScreen = 0;
   }
   DisableRawMode();
@@ -372,6 +407,7 @@ void Resume() {
   if (!EnableRawMode())
     return;
   OnScreen = 1;
+  SaveConsoleText();
   Send(EnterScreen);
   Refit();
 }

@@ -1,5 +1,7 @@
 #include "platform/terminal/terminal_query.h"
 
+#include "platform/console/controlling_terminal.h"
+
 #include <algorithm>
 #include <cerrno>
 #include <chrono>
@@ -20,23 +22,31 @@ constexpr std::string_view AskSize = "\x1b[14t";
 constexpr std::string_view AskSixelGeometry = "\x1b[?2;1;0S";
 constexpr std::string_view AskAttributes = "\x1b[c";
 constexpr int ShortestAnswer = 3; // a VT52's ESC / Z
-constexpr long FailedPollSliceMs = 10;
+constexpr timespec FailedPollSlice{0, 10'000'000};
 
 Millis Now() {
   return AnswerClock();
 }
 
-void WriteAll(int Fd, std::string_view Text) {
+// Writes the questions, waiting for room as long as it takes; a write that fails, or is
+// interrupted without end, loses the terminal.
+void WriteAll(TerminalAnswers &A, int Fd, std::string_view Text) {
+  int Interrupted = 0;
   while (!Text.empty()) {
     const ssize_t Written = write(Fd, Text.data(), Text.size());
-    if (Written < 0 && (errno == EINTR || errno == EAGAIN)) {
-      pollfd Room{Fd, POLLOUT, 0};
-      poll(&Room, 1, QueryTimeoutMs);
+    if (Written > 0) {
+      Text.remove_prefix(static_cast<size_t>(Written));
+      Interrupted = 0;
+    } else if (Written < 0 && errno == EINTR && ++Interrupted < MaxInterruptions) {
       continue;
-    }
-    if (Written <= 0)
+    } else if (Written < 0 && errno == EAGAIN) {
+      pollfd Room{Fd, POLLOUT, 0};
+      if (poll(&Room, 1, QueryTimeoutMs) < 0)
+        nanosleep(&FailedPollSlice, nullptr);
+    } else {
+      A.Failed = true;
       return;
-    Text.remove_prefix(static_cast<size_t>(Written));
+    }
   }
 }
 
@@ -88,6 +98,18 @@ void Record(TerminalAnswers &A, const Answer &Done, Millis At) {
   }
 }
 
+// Calls Call again while it is interrupted, a bounded number of times; its last result. A call
+// interrupted without end, like one that fails, loses the terminal.
+template <typename F> int Uninterrupted(TerminalAnswers &A, F Call) {
+  int Result = -1;
+  for (int Tries = 0; Tries < MaxInterruptions; ++Tries)
+    if ((Result = Call()) >= 0 || errno != EINTR)
+      break;
+  if (Result < 0 && errno != EAGAIN)
+    A.Failed = true;
+  return Result;
+}
+
 } // namespace
 
 // The terminal's answers come in real time, whatever clock the pauses run on.
@@ -107,7 +129,7 @@ void AskTerminal(TerminalAnswers &A, int Fd, TerminalQuestions Ask) {
   Questions += AskAttributes;
   A.AskedAt = Now();
   ++A.Awaited;
-  WriteAll(Fd, Questions);
+  WriteAll(A, Fd, Questions);
 }
 
 bool Listening(const TerminalAnswers &A) {
@@ -118,8 +140,9 @@ bool Listening(const TerminalAnswers &A) {
 
 void ReadAnswers(TerminalAnswers &A, int Fd) {
   int Queued = 0;
-  for (Millis At = Now(); Reading(A, At); At = Now()) {
-    if (Queued == 0 && (ioctl(Fd, FIONREAD, &Queued) != 0 || Queued <= 0)) {
+  for (Millis At = Now(); Reading(A, At) && !A.Failed; At = Now()) {
+    if (Queued == 0 &&
+        (Uninterrupted(A, [&] { return ioctl(Fd, FIONREAD, &Queued); }) != 0 || Queued <= 0)) {
       // Nothing more queued: an answer begun that stays cut off too long was typed.
       if (InAnswer(A.Parser) && At - A.LastByteAt >= AnswerGapMs)
         A.Keystrokes += AbandonAnswer(A.Parser);
@@ -145,9 +168,7 @@ void ReadAnswers(TerminalAnswers &A, int Fd) {
     if (poll(&Ready, 1, 0) == 0)
       return;
     uint8_t Byte;
-    const ssize_t Read = read(Fd, &Byte, 1);
-    if (Read < 0 && errno == EINTR)
-      continue;
+    const ssize_t Read = Uninterrupted(A, [&] { return static_cast<int>(read(Fd, &Byte, 1)); });
     if (Read <= 0)
       return;
     --Queued;
@@ -172,18 +193,18 @@ void AwaitAnswers(TerminalAnswers &A, int Fd, int TimeoutMs) {
     ReadAnswers(A, Fd);
     const Millis At = Now();
     const bool Held = AnswerHeld(A);
-    if ((!AnswerAwaited(A, At) && !InAnswer(A.Parser) && !Held) || At >= Deadline)
+    if ((!AnswerAwaited(A, At) && !InAnswer(A.Parser) && !Held) || At >= Deadline || A.Failed)
       return;
     // Held bytes keep poll ready: the queue is looked at again after a moment instead.
     pollfd Watch{Fd, static_cast<short>(Held ? 0 : POLLIN), 0};
     const int Ready =
         poll(&Watch, 1,
              static_cast<int>(std::min<Millis>(Deadline - At, Held ? HeldLookMs : AnswerGapMs)));
-    if (Ready < 0 && errno != EINTR) {
+    if (Ready < 0) {
       // Without a working poll the queue is looked at again after a moment: answers left
-      // unread would reach the shell when the program stops.
-      const timespec Moment{0, FailedPollSliceMs * 1'000'000};
-      nanosleep(&Moment, nullptr);
+      // unread would reach the shell when the program stops. A signal's interruption waits
+      // as long, so that one that comes without end costs no more.
+      nanosleep(&FailedPollSlice, nullptr);
       continue;
     }
     if (Ready > 0 && !(Watch.revents & POLLIN))

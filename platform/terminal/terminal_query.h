@@ -53,6 +53,7 @@ struct TerminalAnswers {
   Millis RoundTrip = 0;   // the slowest round's so far
   int Held = 0;           // bytes left queued that may begin an answer sent again
   Millis HeldSince = 0;   // since when that many
+  bool Failed = false;    // the queue could not be read: the terminal is lost
 };
 
 // The clock the answers' windows are measured on.

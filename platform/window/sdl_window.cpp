@@ -10,10 +10,12 @@
 
 #include <SDL.h>
 #include <algorithm>
+#include <climits>
 #include <csignal>
+#include <cstdio>
 #include <cstdlib>
-#include <string>
 #include <sys/stat.h>
+#include <unistd.h>
 
 namespace {
 
@@ -118,10 +120,32 @@ void KeepToTheSessionBus() {
   if (getenv("DBUS_SESSION_BUS_ADDRESS"))
     return;
   const char *Runtime = getenv("XDG_RUNTIME_DIR");
-  const std::string Bus = Runtime ? std::string(Runtime) + "/bus" : "";
+  char Bus[PATH_MAX];
   struct stat Found;
-  if (Bus.empty() || stat(Bus.c_str(), &Found) != 0 || !S_ISSOCK(Found.st_mode))
+  if (!Runtime || snprintf(Bus, sizeof Bus, "%s/bus", Runtime) >= static_cast<int>(sizeof Bus) ||
+      stat(Bus, &Found) != 0 || !S_ISSOCK(Found.st_mode))
     setenv("DBUS_SESSION_BUS_ADDRESS", "unix:path=/dev/null", 1);
+}
+
+// SDL opens X's input method for the keyboard, which reads the locale's whole table of compose
+// sequences (half a megabyte for UTF-8, a character at a time), and any key is a key here. So
+// while SDL starts, the input method is given an empty table, unless the user has a table of
+// their own (XCOMPOSEFILE, or ~/.XCompose); true when it was, for GiveBackComposeFile.
+bool PassOverComposeFile() {
+  if (getenv("XCOMPOSEFILE"))
+    return false;
+  const char *Home = getenv("HOME");
+  char Own[PATH_MAX];
+  if (Home && snprintf(Own, sizeof Own, "%s/.XCompose", Home) < static_cast<int>(sizeof Own) &&
+      access(Own, F_OK) == 0)
+    return false;
+  return setenv("XCOMPOSEFILE", "/dev/null", 1) == 0;
+}
+
+// The environment as it was before, once the input method is open.
+void GiveBackComposeFile(bool Passed) {
+  if (Passed)
+    unsetenv("XCOMPOSEFILE");
 }
 
 void Close();
@@ -134,7 +158,10 @@ bool Open() {
   KeepToTheSessionBus();
   SDL_SetHint(SDL_HINT_NO_SIGNAL_HANDLERS, "1");
   SDL_SetHint(SDL_HINT_VIDEODRIVER, VideoDrivers);
-  if (SDL_Init(SDL_INIT_VIDEO) != 0) {
+  const bool ComposePassed = PassOverComposeFile();
+  const bool Initialised = SDL_Init(SDL_INIT_VIDEO) == 0;
+  GiveBackComposeFile(ComposePassed);
+  if (!Initialised) {
     SDL_Quit();
     return false;
   }

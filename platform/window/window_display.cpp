@@ -11,11 +11,14 @@
 #include <cerrno>
 #include <climits>
 #include <csignal>
+#include <cstdlib>
+#include <cstring>
 #include <dlfcn.h>
 #include <fcntl.h>
 #include <poll.h>
 #include <pthread.h>
 #include <string>
+#include <sys/auxv.h>
 #include <unistd.h>
 
 namespace {
@@ -31,10 +34,14 @@ int StopWatching[2] = {-1, -1};
 pthread_t Watcher;
 bool Watching;
 
-// The directory the program runs from, with a slash.
+// The directory the program runs from, with a slash: as the kernel tells it, or without /proc
+// from the path it was started by (the program never changes its directory), or else none.
 std::string ProgramDirectory() {
   char Path[PATH_MAX];
-  const ssize_t Length = readlink("/proc/self/exe", Path, sizeof Path - 1);
+  ssize_t Length = readlink("/proc/self/exe", Path, sizeof Path - 1);
+  const char *Started = reinterpret_cast<const char *>(getauxval(AT_EXECFN));
+  if (Length <= 0 && Started && std::strchr(Started, '/') && realpath(Started, Path))
+    Length = static_cast<ssize_t>(std::strlen(Path));
   if (Length <= 0)
     return "";
   const std::string Program(Path, static_cast<size_t>(Length));
@@ -42,14 +49,17 @@ std::string ProgramDirectory() {
 }
 
 // The module installed with the program (in its library directory, found from the program's
-// own), or else the one beside it in the build tree. Never the current directory, which is
-// anybody's.
+// own), or else the one beside it in the build tree, or else the one where the program is
+// installed to go. Never the current directory, which is anybody's.
 WindowModuleEntry LoadModule() {
   const std::string Directory = ProgramDirectory();
-  if (Directory.empty())
-    return nullptr;
-  for (const std::string &Path :
-       {Directory + CUBE_WINDOW_MODULE_DIR "/" + ModuleName, Directory + ModuleName}) {
+  const std::string Paths[] = {
+      Directory.empty() ? "" : Directory + CUBE_WINDOW_MODULE_DIR "/" + ModuleName,
+      Directory.empty() ? "" : Directory + ModuleName,
+      CUBE_WINDOW_MODULE_INSTALLED "/" + std::string(ModuleName)};
+  for (const std::string &Path : Paths) {
+    if (Path.empty())
+      continue;
     if (access(Path.c_str(), R_OK) != 0)
       continue;
     void *Loaded = dlopen(Path.c_str(), RTLD_LAZY | RTLD_LOCAL);

@@ -221,6 +221,32 @@ TEST(LargeTerminalTest, TheLargestReportedSizeCostsLittle) {
   }
 }
 
+// Under a limit on its address space, a terminal of the largest size in pixels still gets a
+// picture: a sixel image, whose buffers hold the image's rows and not the margin's, where its
+// memory can be had, and else the text picture, not the kernel's message.
+TEST(LargeTerminalTest, UnderAMemoryLimitTheNextPictureStands) {
+  struct Case {
+    const char *Term;
+    std::string Answer;
+    int LimitKb;
+    std::string Picture; // what begins it
+  } Cases[] = {
+      {"TERM=xterm", "\x1b[?2;3S\x1b[?63;4c", 64 * 1024, "\x1bP9;1;0q"},
+      {"TERM=xterm", "\x1b[?2;3S\x1b[?63;4c", 10 * 1024, Braille},
+      {"TERM=xterm-kitty", KittyAnswer, 10 * 1024, Braille},
+  };
+  for (const Case &C : Cases) {
+    const std::string Line =
+        "ulimit -v " + std::to_string(C.LimitKb) + "; " + std::string(SessionShellLine);
+    Session S(Pixels(120, 40, 65535, 65535), "", {C.Term}, Line.c_str());
+    const std::string Name = std::string(C.Term) + " in " + std::to_string(C.LimitKb) + " KB";
+    ASSERT_TRUE(S.ReadUntil(Question, 10)) << Name;
+    S.Type(C.Answer);
+    EXPECT_TRUE(S.ReadUntil(C.Picture, 10)) << Name << ": not the picture expected";
+    EXPECT_EQ(S.Output.find("Graphics Error"), std::string::npos) << Name;
+  }
+}
+
 // The cells of an 80 x 24 terminal that Output leaves lit: printable characters placed at the
 // cursor, which cursor positions move, on a screen that ED 2 clears; colours, modes and the
 // graphics query are skipped.

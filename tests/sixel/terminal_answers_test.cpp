@@ -13,13 +13,10 @@
 
 #include <chrono>
 #include <csignal>
-#include <fstream>
 #include <optional>
 #include <ostream>
-#include <sstream>
 #include <string>
 #include <thread>
-#include <unistd.h>
 #include <vector>
 
 using namespace std::chrono_literals;
@@ -191,21 +188,6 @@ INSTANTIATE_TEST_SUITE_P(Answers, TerminalAnswersTest, testing::ValuesIn(Cases),
                            return std::string(Info.param.Name);
                          });
 
-// The processor time process Pid has used, user and system, in milliseconds; -1 when gone.
-long ProcessorMs(pid_t Pid) {
-  std::ifstream Stat("/proc/" + std::to_string(Pid) + "/stat");
-  std::string Line;
-  if (Pid <= 0 || !std::getline(Stat, Line))
-    return -1;
-  std::istringstream Fields(Line.substr(Line.rfind(')') + 2)); // from the state on
-  std::string Field;
-  long User = 0, System = 0;
-  for (int Index = 3; Index < 14 && Fields >> Field; ++Index) {
-  }
-  Fields >> User >> System;
-  return (User + System) * 1000 / sysconf(_SC_CLK_TCK);
-}
-
 // Answers that come late leave a window as long for a copy of them; a key typed in it, too
 // short to be an answer, is told by the gap an answer's next byte has, in which the program
 // sleeps: the pause costs the processor no more than an idle one, and the key ends the run
@@ -219,7 +201,7 @@ TEST(TerminalAnswerWindowTest, KeyAfterLateAnswersIsNoBusyWait) {
   std::this_thread::sleep_for(200ms);
   S.Type("q");
   EXPECT_FALSE(S.ReadUntil("exit=", Asked + 9 - S.Seconds())) << "ended before the pause's end";
-  const long Used = ProcessorMs(S.Program());
+  const long Used = S.ProgramProcessorMs();
   ASSERT_GE(Used, 0) << "not running";
   // An idle run takes some 10 ms; waiting busily for the window's 2 s took all of them.
   EXPECT_LT(Used, 500) << "processor time while the answers' window ran";

@@ -1,5 +1,6 @@
 // The built cube as it starts and waits: a run in a terminal maps none of the window's
-// libraries; display servers that go while the window opens, or never answer, end the run or
+// libraries, and zlib only for the kitty picture, which passes over a zlib that cannot be
+// loaded; display servers that go while the window opens, or never answer, end the run or
 // are passed over within a bound, with the program's own text only; closed standard
 // descriptors, too little memory, a poll that fails and quick stops and continues.
 
@@ -15,6 +16,7 @@
 #include <cerrno>
 #include <csignal>
 #include <cstdlib>
+#include <cstring>
 #include <filesystem>
 #include <fstream>
 #include <poll.h>
@@ -36,11 +38,11 @@ std::string ProcFile(pid_t Pid, const char *Name) {
   return Text.str();
 }
 
-// The mapped files of the window's libraries, one a line.
+// The mapped files of the window's libraries and the console's (libdrm), one a line.
 std::string WindowLibrariesMapped(pid_t Pid) {
   std::istringstream Maps(ProcFile(Pid, "maps"));
   std::string Line, Found;
-  for (const char *Library : {"libSDL2", "libX11", "libxcb", "libwayland", "cube-window"})
+  for (const char *Library : {"libSDL2", "libX11", "libxcb", "libwayland", "cube-window", "libdrm"})
     for (Maps.clear(), Maps.seekg(0); std::getline(Maps, Line);)
       if (Line.find(Library) != std::string::npos)
         Found += Line + "\n";
@@ -132,7 +134,9 @@ struct SilentSocket {
       Name.copy(Address.sun_path + 1, sizeof Address.sun_path - 2);
       if (Listen(Address,
                  static_cast<socklen_t>(offsetof(sockaddr_un, sun_path) + 1 + Name.size()))) {
-        Display = ":" + std::to_string(Number);
+        // Appended: GCC 12 at -O3 takes ":" + a temporary string for an overlapping copy.
+        Display = ":";
+        Display += std::to_string(Number);
         return true;
       }
     }
@@ -147,6 +151,109 @@ struct SilentSocket {
     return Listen(Address, sizeof Address);
   }
 };
+
+bool Maps(pid_t Pid, const std::string &Library) {
+  return ProcFile(Pid, "maps").find(Library) != std::string::npos;
+}
+
+// A terminal of 120 x 40 cells of 8 x 16 pixels: room for the screen as an image.
+constexpr winsize ImageRoom{.ws_row = 40, .ws_col = 120, .ws_xpixel = 960, .ws_ypixel = 640};
+// kitty's answers to the program's questions, those of a VT340, which draws sixels, and those
+// of a terminal that draws both (WezTerm).
+constexpr char KittyAnswers[] = "\x1b_Gi=31;OK\x1b\\\x1b[?62;c";
+constexpr char SixelAnswers[] = "\x1b[?63;4c";
+constexpr char BothAnswers[] = "\x1b_Gi=31;OK\x1b\\\x1b[?65;4;6;18;22c";
+
+// Starts cube on a terminal of Type with room for an image, and gives Answers once the
+// questions have come.
+CubeRun StartAnswered(const char *Type, const char *Answers, CubeStart How = {}) {
+  How.WithTerminal = true;
+  How.TerminalSize = ImageRoom;
+  How.Environment.push_back(std::string("TERM=") + Type);
+  CubeRun Run = StartCube(How);
+  if (TerminalShows(Run, "\x1b[c", Run.Started + 5s)) [[maybe_unused]]
+    const ssize_t Written = write(Run.TerminalMaster, Answers, strlen(Answers));
+  return Run;
+}
+
+// zlib is the kitty picture's alone: mapped once it shows, and not for a sixel image.
+struct ZlibCase {
+  const char *Name, *Type, *Answers;
+  std::string Picture; // what starts the picture on the terminal
+  bool Mapped;
+};
+
+void PrintTo(const ZlibCase &Case, std::ostream *Out) {
+  *Out << Case.Name;
+}
+
+class ZlibMapped : public testing::TestWithParam<ZlibCase> {};
+
+TEST_P(ZlibMapped, ForTheKittyPictureAlone) {
+  const ZlibCase &Case = GetParam();
+  CubeRun Run = StartAnswered(Case.Type, Case.Answers);
+  ASSERT_TRUE(TerminalShows(Run, Case.Picture, Run.Started + 5s)) << "no picture";
+  EXPECT_EQ(Maps(Run.Pid, "libz.so"), Case.Mapped);
+  StopCube(Run);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Pictures, ZlibMapped,
+    testing::Values(ZlibCase{"Kitty", "xterm-kitty", KittyAnswers, "\x1b_Ga=T", true},
+                    ZlibCase{"Sixel", "xterm-256color", SixelAnswers, "\x1bP9;1;0q", false}),
+    [](const testing::TestParamInfo<ZlibCase> &Info) { return Info.param.Name; });
+
+// Where zlib cannot be loaded, kitty's protocol is passed over for the next picture the
+// terminal shows: its sixels, or else text. The run goes on without a word, and a key ends it
+// with 0.
+struct MissingCase {
+  const char *Name, *Answers;
+  std::string Picture; // what starts the picture shown instead, once the answers are in
+};
+
+void PrintTo(const MissingCase &Case, std::ostream *Out) {
+  *Out << Case.Name;
+}
+
+class ZlibMissing : public testing::TestWithParam<MissingCase> {};
+
+TEST_P(ZlibMissing, TheNextPictureShows) {
+  const MissingCase &Case = GetParam();
+  const std::string Directory = TemporaryDirectory();
+  const std::string Mark = Directory + "/refused";
+  CubeRun Run =
+      StartAnswered("xterm-kitty", Case.Answers,
+                    {.Preload = MISSING_ZLIB, .Environment = {"MISSING_ZLIB_MARK=" + Mark}});
+  std::string Shown;
+  std::optional<int> Code;
+  bool Typed = false;
+  for (const Clock::time_point End = Run.Started + 15s; !Code && Clock::now() < End;) {
+    pollfd Watch{Run.TerminalMaster, POLLIN, 0};
+    char Buffer[4096];
+    ssize_t Length;
+    if (poll(&Watch, 1, 5) > 0 && (Length = read(Run.TerminalMaster, Buffer, sizeof Buffer)) > 0)
+      Shown.append(Buffer, static_cast<size_t>(Length));
+    if (!Typed && Shown.find(Case.Picture) != std::string::npos)
+      Typed = write(Run.TerminalMaster, "x", 1) == 1;
+    Code = WaitForExit(Run, Clock::now());
+  }
+  EXPECT_EQ(access(Mark.c_str(), F_OK), 0) << "the program did not try to load zlib";
+  ASSERT_TRUE(Typed) << "the picture did not come";
+  ASSERT_TRUE(Code) << "still running five seconds after the pause";
+  EXPECT_EQ(*Code, 0);
+  EXPECT_EQ(ErrorText(Run), "");
+  EXPECT_EQ(Shown.find("\x1b_Ga=T"), std::string::npos) << "a kitty image without zlib";
+  StopCube(Run);
+  unlink(Mark.c_str());
+  rmdir(Directory.c_str());
+}
+
+INSTANTIATE_TEST_SUITE_P(Terminals, ZlibMissing,
+                         testing::Values(MissingCase{"KittyAndSixel", BothAnswers, "\x1bP9;1;0q"},
+                                         MissingCase{"KittyOnly", KittyAnswers, "\x1b[2J"}),
+                         [](const testing::TestParamInfo<MissingCase> &Info) {
+                           return Info.param.Name;
+                         });
 
 TEST(StartInATerminal, MapsNoneOfTheWindowsLibraries) {
   CubeRun Run = StartCube(CubeStart{.WithTerminal = true});

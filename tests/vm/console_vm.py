@@ -2,15 +2,26 @@
 """console_vm.py CASE GUEST SCREEN_MATCHES: cube on the Linux console of a virtual machine.
 
 The guest (made by guest.sh) boots under QEMU's software emulation with a shell on the serial
-line; QEMU's monitor (QMP) reads the screen and types on the keyboard. Cases:
-  keyed: the display offers 640 x 480. Frame 1 exact; a switch to another console and back
-    shows it again; a key ends the run with exit 0, the console's text as before and the key
-    left unread.
+line; QEMU's monitor (QMP) reads the screen and types on the keyboard. The picture is awaited in
+the console's own mode, at the largest whole multiple of 640 x 480 that it holds, centred.
+Cases:
+  keyed: frame 1 exact, with libdrm mapped; a switch to another console and back shows it
+    again; a key ends the run with exit 0, the console's text as before and the key left
+    unread.
   stopped: a stop gives the console back and a continue takes it again; an ending signal gives
     it back, and after SIGKILL a switch away and back does.
   refused: a break (SIGINT) gives ^C and 255; without access to the device, and with the
     display held by another cube, the ASCII picture.
   no_640: a monitor that offers 1280 x 1024 only: frame 1 at twice its size, centred.
+  kept_mode: a console in 1920 x 1080 on a monitor that also offers 640 x 480: frame 1 at
+    twice its size in 1920 x 1080, the mode the CRTC shows read back during the run.
+  small_console: a console in 640 x 400: frame 1 in a 640 x 480 mode, set for the run and
+    read back, and the console's mode back after it.
+  two_cards: virtio-gpu is card0, and the console is on bochs, card1: the picture is on the
+    console's monitor, the other's screen stays as it was.
+  text_back: users outside video get the ASCII picture, with no libdrm mapped; after it the
+    console's text is back byte for byte where the user may read /dev/vcsa1 (group tty), and
+    the console is left clear, the cursor at the top left, where not.
 Each case boots a machine of its own, so the cases run side by side. Conditions are awaited
 with generous bounds; nothing waits a fixed time.
 """
@@ -152,9 +163,10 @@ class Monitor:
             fail(f"{command}: {reply['error']}")
         return reply.get("return")
 
-    def screen(self, name):
+    def screen(self, name, device=None):
         path = os.path.join(WORK, name + ".ppm")
-        self.execute("screendump", filename=path)
+        arguments = {"device": device} if device else {}
+        self.execute("screendump", filename=path, **arguments)
         return path
 
     def keys(self, *names):
@@ -172,27 +184,35 @@ def same_file(a, b):
         return one.read() == other.read()
 
 
-def shows_frame(monitor, width, height, scale, name="frame"):
-    path = monitor.screen(name)
+def largest_scale(mode):
+    """The largest whole multiple of 640 x 480 that a mode holds."""
+    return min(mode[0] // 640, mode[1] // 480)
+
+
+def shows_frame(monitor, width, height, scale, name="frame", device=None):
+    path = monitor.screen(name, device)
     result = subprocess.run([SCREEN_MATCHES, path, str(width), str(height), str(scale)],
                             capture_output=True, text=True)
     shows_frame.last = result.stderr.strip()
     return result.returncode == 0
 
 
-def await_frame(monitor, width, height, scale, what):
+def await_frame(monitor, width, height, scale, what, device=None):
     try:
-        within(PICTURE_BOUND, what, lambda: shows_frame(monitor, width, height, scale))
+        within(PICTURE_BOUND, what,
+               lambda: shows_frame(monitor, width, height, scale, device=device))
     except SystemExit:
         print(f"last screen: {shows_frame.last}", file=sys.stderr)
         raise
 
 
-def boot(append=""):
+DEFAULT_DISPLAY = ["-vga", "std", "-global", "VGA.vgamem_mb=32"]
+
+
+def boot(append="", display=DEFAULT_DISPLAY):
     serial, qmp = "serial.sock", "qmp.sock"
     command = ["qemu-system-x86_64", "-M", "pc", "-m", "256M", "-smp", "1", "-accel", "tcg",
-               "-display", "none", "-vga", "std", "-global", "VGA.vgamem_mb=32", "-no-reboot",
-               "-nodefaults", "-kernel", os.path.join(GUEST, "kernel"),
+               "-display", "none", *display, "-no-reboot", "-nodefaults", "-kernel", os.path.join(GUEST, "kernel"),
                "-initrd", os.path.join(GUEST, "initramfs.cpio"),
                "-append", f"console=ttyS0 loglevel=3 panic=-1 {append}".strip(),
                "-chardev", f"socket,id=s0,path={serial},server=on,wait=on", "-serial", "chardev:s0",
@@ -229,12 +249,17 @@ def shows_ascii_picture(line, tty):
     return int(lines) >= 40
 
 
-def console_text(line, monitor):
+def libdrm_mapped(line, name):
+    maps = line.check(f"cat /proc/$(cat /tmp/{name}.pid)/maps")
+    return "libdrm.so" in maps
+
+
+def console_text(line, monitor, device=None):
     """Writes the consoles' text; returns the screen it shows and the size of its mode."""
     line.check(f"printf '{BEFORE_TEXT}' >/dev/tty1")
     line.check("printf '\\033[?25l\\033[H\\033[2Jconsole 2\\n' >/dev/tty2")
     line.check("cat /dev/vcsa1 >/tmp/vcsa1.before")
-    before = monitor.screen("before")
+    before = monitor.screen("before", device)
     text_mode = ppm_size(before)
     if text_mode == (640, 480):
         fail("the console itself is in 640 x 480: a picture could not be told from it")
@@ -246,14 +271,17 @@ def keyed(line, monitor):
     # A key in the first pause, after a switch away and back.
     started = time.monotonic()
     start_cube(line, "tty1", "player", "keyed")
-    await_frame(monitor, 640, 480, 1, "frame 1 in 640 x 480")
+    await_frame(monitor, *text_mode, largest_scale(text_mode), "frame 1 in the console's mode")
     print(f"start to picture: {time.monotonic() - started:.2f} s")
+    if not libdrm_mapped(line, "keyed"):
+        fail("libdrm is not mapped while the picture is on the console")
     monitor.keys("ctrl", "alt", "f2")
     within(RUN_BOUND, "console 2 shown", lambda: line.check(
         "cat /sys/class/tty/tty0/active").strip() == "tty2" and
         ppm_size(monitor.screen("away")) == text_mode)
     monitor.keys("ctrl", "alt", "f1")
-    await_frame(monitor, 640, 480, 1, "frame 1 again after the switch back")
+    await_frame(monitor, *text_mode, largest_scale(text_mode),
+                "frame 1 again after the switch back")
     monitor.keys("q")
     status = file_in_guest(line, "/tmp/keyed.status", RUN_BOUND).strip()
     if status != "0":
@@ -271,13 +299,13 @@ def stopped(line, monitor):
     # A stop gives the console back as it was, the shell's fg takes it again with the picture,
     # and an ending signal gives it back.
     start_cube(line, "tty1", "player", "stopped")
-    await_frame(monitor, 640, 480, 1, "frame 1 in 640 x 480 before the stop")
+    await_frame(monitor, *text_mode, largest_scale(text_mode), "frame 1 before the stop")
     line.check("kill -TSTP $(cat /tmp/stopped.pid)")
     file_in_guest(line, "/tmp/stopped.stopped", RUN_BOUND)
     within(RUN_BOUND, "the console's screen as before during the stop",
            lambda: same_file(before, monitor.screen("stop")))
     line.check("touch /tmp/stopped.fg")
-    await_frame(monitor, 640, 480, 1, "frame 1 again after fg")
+    await_frame(monitor, *text_mode, largest_scale(text_mode), "frame 1 again after fg")
     line.check("kill -TERM $(cat /tmp/stopped.pid)")
     status = file_in_guest(line, "/tmp/stopped.status", RUN_BOUND).strip()
     if status != "143":
@@ -289,7 +317,7 @@ def stopped(line, monitor):
     # Killed, cube cannot give the console back itself; the kernel does, a switch away and back
     # goes ahead, and the console draws its text again.
     start_cube(line, "tty1", "player", "killed")
-    await_frame(monitor, 640, 480, 1, "frame 1 in 640 x 480 before SIGKILL")
+    await_frame(monitor, *text_mode, largest_scale(text_mode), "frame 1 before SIGKILL")
     line.check("kill -KILL $(cat /tmp/killed.pid)")
     file_in_guest(line, "/tmp/killed.key", RUN_BOUND)
     within(RUN_BOUND, "the console's mode back after SIGKILL",
@@ -312,11 +340,11 @@ def refused(line, monitor):
     start_cube(line, "tty3", "guest", "denied")
     within(RUN_BOUND, "the ASCII picture without access", lambda: shows_ascii_picture(line, "tty3"))
     start_cube(line, "tty1", "player", "broken")
-    await_frame(monitor, 640, 480, 1, "frame 1 in 640 x 480 for the break")
+    await_frame(monitor, *text_mode, largest_scale(text_mode), "frame 1 for the break")
     start_cube(line, "tty2", "player", "held")
     within(RUN_BOUND, "the ASCII picture with the display held",
            lambda: shows_ascii_picture(line, "tty2"))
-    if not shows_frame(monitor, 640, 480, 1):
+    if not shows_frame(monitor, *text_mode, largest_scale(text_mode)):
         fail(f"a second cube disturbed the picture: {shows_frame.last}")
     line.check("kill -INT $(cat /tmp/denied.pid) $(cat /tmp/broken.pid) $(cat /tmp/held.pid)")
     for name, tty in (("broken", 1), ("held", 2), ("denied", 3)):
@@ -342,12 +370,134 @@ def no_640(line, monitor):
         fail(f"exit status {status} after a key, expected 0")
 
 
+def crtc_modes(line):
+    """The modes of the CRTCs that show a picture, as the kernel reads them back."""
+    state = line.check("cat /sys/kernel/debug/dri/0/state")
+    return re.findall(r'mode: "(\d+x\d+)"', state)
+
+
+def kept_mode(line, monitor):
+    modes = line.check("cat /sys/class/drm/card0-*/modes").split()
+    if "640x480" not in modes:
+        fail(f"the monitor offers {modes}, without 640x480")
+    before, text_mode = console_text(line, monitor)
+    if text_mode != (1920, 1080) or crtc_modes(line) != ["1920x1080"]:
+        fail(f"the console shows {text_mode}, CRTCs {crtc_modes(line)}, expected 1920 x 1080")
+    start_cube(line, "tty1", "player", "kept")
+    await_frame(monitor, 1920, 1080, 2, "frame 1 twice its size, centred in 1920 x 1080")
+    shown = crtc_modes(line)
+    if shown != ["1920x1080"]:
+        fail(f"the CRTC shows {shown} during the run, expected the console's 1920x1080")
+    monitor.keys("spc")
+    status = file_in_guest(line, "/tmp/kept.status", RUN_BOUND).strip()
+    if status != "0":
+        fail(f"exit status {status} after a key, expected 0")
+    if not same_file(before, monitor.screen("after")):
+        fail("the console's screen after the run differs from before")
+
+
+def small_console(line, monitor):
+    before, text_mode = console_text(line, monitor)
+    if text_mode != (640, 400):
+        fail(f"the console shows {text_mode}, expected 640 x 400")
+    start_cube(line, "tty1", "player", "small")
+    await_frame(monitor, 640, 480, 1, "frame 1 in a mode of its own size")
+    if crtc_modes(line) != ["640x480"]:
+        fail(f"the CRTC shows {crtc_modes(line)} during the run, expected 640x480")
+    monitor.keys("spc")
+    status = file_in_guest(line, "/tmp/small.status", RUN_BOUND).strip()
+    if status != "0":
+        fail(f"exit status {status} after a key, expected 0")
+    if not same_file(before, monitor.screen("after")):
+        fail("the console's screen and mode after the run differ from before")
+
+
+# virtio-gpu's driver loads first (guest.sh), so it is card0; the console goes to the device the
+# firmware booted on, the VGA card, bochs's card1.
+TWO_CARDS = ["-vga", "none", "-device", "virtio-gpu-pci,id=other",
+             "-device", "VGA,id=console,vgamem_mb=32"]
+
+
+def two_cards(line, monitor):
+    drivers = line.check("for card in 0 1; do "
+                         "basename $(readlink /sys/class/drm/card$card/device/driver); done")
+    if not re.fullmatch(r"virtio.*\n.*bochs.*\n", drivers):
+        fail(f"the cards' drivers are {drivers.split()}, expected virtio-gpu's, then bochs's")
+    primary = line.check("dmesg | grep 'is primary device'")
+    if "bochs" not in primary:
+        fail(f"the console is not on bochs's card: {primary!r}")
+    before, text_mode = console_text(line, monitor, "console")
+    other_before = monitor.screen("other_before", "other")
+    start_cube(line, "tty1", "player", "two")
+    await_frame(monitor, *text_mode, largest_scale(text_mode),
+                "frame 1 on the console's monitor", "console")
+    if not same_file(other_before, monitor.screen("other_during", "other")):
+        fail("the other card's screen changed during the run")
+    monitor.keys("spc")
+    status = file_in_guest(line, "/tmp/two.status", RUN_BOUND).strip()
+    if status != "0":
+        fail(f"exit status {status} after a key, expected 0")
+    if not same_file(before, monitor.screen("after", "console")):
+        fail("the console's screen after the run differs from before")
+
+
+# Colours, reverse video and the cursor in the middle of the screen, for a restore to get right.
+COLOURED_TEXT = ("\\033[?25l\\033[H\\033[2J\\033[1;32mbefore\\033[0m cube\\n"
+                 "\\033[7mits second line\\033[0m\\033[12;30H")
+
+
+def vcsa_numbers(line, command):
+    return [int(n) for n in line.check(command).split()]
+
+
+def text_back(line, monitor):
+    # reader may read and write /dev/vcsa1 (group tty, as Debian's udev gives it), guest not;
+    # neither is in video.
+    for user, kept in (("reader", True), ("guest", False)):
+        line.check(f"printf '{COLOURED_TEXT}' >/dev/tty1")
+        line.check(f"cat /dev/vcsa1 >/tmp/{user}.vcsa")
+        header = vcsa_numbers(line, "head -c 4 /dev/vcsa1 | od -An -tu1")
+        start_cube(line, "tty1", user, user)
+        within(RUN_BOUND, f"the ASCII picture for {user}",
+               lambda: shows_ascii_picture(line, "tty1"))
+        if libdrm_mapped(line, user):
+            fail(f"libdrm is mapped in {user}'s run, which has no access to the device")
+        monitor.keys("spc")
+        status = file_in_guest(line, f"/tmp/{user}.status", RUN_BOUND).strip()
+        if status != "0":
+            fail(f"exit status {status} after a key ({user}), expected 0")
+        after = vcsa_numbers(line, "head -c 4 /dev/vcsa1 | od -An -tu1")
+        if kept:
+            differs, _ = line.run(f"cmp /tmp/{user}.vcsa /dev/vcsa1")
+            if differs:
+                fail(f"{user}'s console differs from before: {differs.strip()}; "
+                     f"rows, columns, cursor {after}, before {header}")
+        else:
+            # Every cell a space in one colour, the console's size as before, the cursor home.
+            cells = line.check("tail -c +5 /dev/vcsa1 | od -An -v -tu1 -w2 | sort -u").split("\n")
+            cells = [c.split() for c in cells if c.strip()]
+            if after != header[:2] + [0, 0] or len(cells) != 1 or cells[0][0] != "32":
+                fail(f"{user}'s console is not left clear: rows, columns, cursor {after}, "
+                     f"cells {cells[:8]}")
+
+
+CASES = {"keyed": keyed, "stopped": stopped, "refused": refused, "no_640": no_640,
+         "kept_mode": kept_mode, "small_console": small_console, "two_cards": two_cards,
+         "text_back": text_back}
+# What each case's machine differs in: the kernel's command line, QEMU's display devices.
+MACHINES = {"no_640": ("drm.edid_firmware=edid/1280x1024.bin", DEFAULT_DISPLAY),
+            "kept_mode": ("", DEFAULT_DISPLAY + ["-global", "VGA.xres=1920",
+                                                 "-global", "VGA.yres=1080"]),
+            "small_console": ("", DEFAULT_DISPLAY + ["-global", "VGA.xres=640",
+                                                     "-global", "VGA.yres=400"]),
+            "two_cards": ("", TWO_CARDS)}
+
+
 def main():
     began = time.monotonic()
-    append = "drm.edid_firmware=edid/1280x1024.bin" if CASE == "no_640" else ""
-    qemu, line, monitor = boot(append)
+    qemu, line, monitor = boot(*MACHINES.get(CASE, ("", DEFAULT_DISPLAY)))
     try:
-        {"keyed": keyed, "stopped": stopped, "refused": refused, "no_640": no_640}[CASE](line, monitor)
+        CASES[CASE](line, monitor)
     finally:
         qemu.kill()
         qemu.wait()

@@ -2,9 +2,9 @@
 # guest.sh DIR CUBE: makes the virtual machine's guest in DIR: kernel, the newest Debian kernel
 # in /boot, uncompressed where this machine has the tool for its compression (it boots about
 # twice as fast under software emulation; uncompressed_kernel.py), and initramfs.cpio,
-# busybox as /init's shell with the display's modules (bochs), the built cube with the shared
-# libraries it maps, users with and without the video group, and a monitor description (EDID)
-# that offers 1280 x 1024 only.
+# busybox as /init's shell with the display's modules (virtio-gpu's, then bochs's), the built
+# cube with the shared libraries it maps and libdrm, which it loads itself, users with and
+# without the video group, and a monitor description (EDID) that offers 1280 x 1024 only.
 set -euo pipefail
 # The same guest for every user and PATH: the module tools live in sbin, out of users' PATH;
 # files made here keep the modes the guest's users need. Whatever it cannot make, it says and
@@ -63,16 +63,26 @@ install_program() {
 install_program /bin/busybox /bin/busybox
 ln -s busybox "$root/bin/sh"
 install_program "$cube" /cube/cube
+# The console display loads libdrm when it is tried: the one beside the C library cube maps.
+libc=$(ldd "$cube" | grep -o '/[^ ]*/libc\.so\.6') || die "cube maps no C library"
+libdrm=$(dirname "$libc")/libdrm.so.2
+[ -e "$libdrm" ] || die "no $libdrm (libdrm2)"
+cp -L "$libdrm" "$root$libdrm"
 
 # The display's modules in the order they load, uncompressed, so that the guest's insmod and
 # the module options on the kernel's command line know them by their plain names. A driver
-# built into the kernel needs none.
-depends=$(modprobe -S "$version" --show-depends bochs 2>&1) ||
-  die "modprobe -S $version --show-depends bochs: $depends"
-modules=$(awk '$1 == "insmod" { print $2 }' <<<"$depends")
-[ -n "$modules" ] || [[ $depends == *"builtin bochs"* ]] || die "no bochs module for $version"
+# built into the kernel needs none. virtio-gpu's (with the virtio PCI bus) first, so that with
+# both cards it is card0.
+modules=
+for driver in virtio_pci virtio_gpu bochs; do
+  depends=$(modprobe -S "$version" --show-depends $driver 2>&1) ||
+    die "modprobe -S $version --show-depends $driver: $depends"
+  found=$(awk '$1 == "insmod" { print $2 }' <<<"$depends")
+  [ -n "$found" ] || [[ $depends == *"builtin $driver"* ]] || die "no $driver module for $version"
+  modules+=" $found"
+done
 touch "$root/lib/modules/order"
-for module in $modules; do
+for module in $(tr ' ' '\n' <<<"$modules" | awk 'NF && !seen[$0]++'); do
   name=$(basename "$module")
   case $name in
     *.ko) cp "$module" "$root/lib/modules/$name" ;;
@@ -88,12 +98,15 @@ cat >"$root/etc/passwd" <<'END'
 root:x:0:0:root:/tmp:/bin/sh
 player:x:1000:1000:player:/tmp:/bin/sh
 guest:x:1001:1001:guest:/tmp:/bin/sh
+reader:x:1002:1002:reader:/tmp:/bin/sh
 END
 cat >"$root/etc/group" <<'END'
 root:x:0:
+tty:x:5:reader
 video:x:44:player
 player:x:1000:
 guest:x:1001:
+reader:x:1002:
 END
 
 # EDID 1.3 of a monitor whose one mode is 1280 x 1024 at 60 Hz (108 MHz): no established or

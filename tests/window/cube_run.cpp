@@ -14,13 +14,14 @@
 
 namespace {
 
-bool OpenPseudoterminal(CubeRun &Run) {
+bool OpenPseudoterminal(CubeRun &Run, const winsize &Size) {
   Run.TerminalMaster = posix_openpt(O_RDWR | O_NOCTTY | O_CLOEXEC);
   if (Run.TerminalMaster < 0 || grantpt(Run.TerminalMaster) != 0 ||
       unlockpt(Run.TerminalMaster) != 0)
     return false;
   Run.TerminalSlave = open(ptsname(Run.TerminalMaster), O_RDWR | O_NOCTTY | O_CLOEXEC);
-  return Run.TerminalSlave >= 0 && tcgetattr(Run.TerminalSlave, &Run.TerminalModes) == 0;
+  return Run.TerminalSlave >= 0 && tcgetattr(Run.TerminalSlave, &Run.TerminalModes) == 0 &&
+         ioctl(Run.TerminalSlave, TIOCSWINSZ, &Size) == 0;
 }
 
 [[noreturn]] void RunCube(const CubeRun &Run, const CubeStart &How, int ErrorEnd) {
@@ -70,7 +71,8 @@ CubeRun StartCube(const std::string &Display, bool WithTerminal) {
 CubeRun StartCube(const CubeStart &How) {
   CubeRun Run;
   int Error[2];
-  if ((How.WithTerminal && !OpenPseudoterminal(Run)) || pipe2(Error, O_CLOEXEC) != 0)
+  if ((How.WithTerminal && !OpenPseudoterminal(Run, How.TerminalSize)) ||
+      pipe2(Error, O_CLOEXEC) != 0)
     return Run;
   Run.Started = Clock::now();
   Run.Pid = fork();

@@ -5,6 +5,7 @@
 #include <chrono>
 #include <optional>
 #include <string>
+#include <sys/ioctl.h>
 #include <sys/types.h>
 #include <termios.h>
 #include <vector>
@@ -29,6 +30,7 @@ struct CubeStart {
   std::string WaylandDisplay = {};           // WAYLAND_DISPLAY; unset when empty
   std::string RuntimeDirectory = {};         // XDG_RUNTIME_DIR; unset when empty
   bool WithTerminal = false;                 // a pseudo-terminal as its controlling terminal
+  winsize TerminalSize = {};                 // its size in cells and pixels; none when zero
   bool StandardClosed = false;               // descriptors 0, 1 and 2 closed
   std::string Preload = {};                  // LD_PRELOAD
   std::vector<std::string> Environment = {}; // more NAME=VALUE settings

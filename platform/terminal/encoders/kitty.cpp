@@ -3,9 +3,48 @@
 #include <algorithm>
 #include <charconv>
 #include <cstring>
+#include <dlfcn.h>
 #include <new>
 
 namespace {
+
+// zlib, loaded from its shared library the first time the picture is laid out, so that a run
+// that shows any other picture maps none of it.
+struct ZlibLibrary {
+  decltype(&deflateInit2_) DeflateInit2;
+  decltype(&deflateReset) DeflateReset;
+  decltype(&deflate) Deflate;
+  decltype(&deflateEnd) DeflateEnd;
+  decltype(&deflateBound) DeflateBound;
+  decltype(&crc32) Crc32;
+};
+
+template <typename Function> bool Find(void *Library, const char *Name, Function &Found) {
+  Found = reinterpret_cast<Function>(dlsym(Library, Name));
+  return Found != nullptr;
+}
+
+// The library by the name of its ABI, as every distribution installs it; null when it or one of
+// its functions cannot be had.
+const ZlibLibrary *LoadZlib() {
+  static ZlibLibrary Loaded;
+  void *Library = dlopen("libz.so.1", RTLD_NOW | RTLD_LOCAL);
+  if (!Library)
+    return nullptr;
+  if (Find(Library, "deflateInit2_", Loaded.DeflateInit2) &&
+      Find(Library, "deflateReset", Loaded.DeflateReset) &&
+      Find(Library, "deflate", Loaded.Deflate) && Find(Library, "deflateEnd", Loaded.DeflateEnd) &&
+      Find(Library, "deflateBound", Loaded.DeflateBound) && Find(Library, "crc32", Loaded.Crc32))
+    return &Loaded;
+  dlclose(Library);
+  return nullptr;
+}
+
+// Loaded on the first call; null on that call and every later one when it cannot be had.
+const ZlibLibrary *Zlib() {
+  static const ZlibLibrary *const Library = LoadZlib();
+  return Library;
+}
 
 // Transmit and show image 1 as PNG, answer nothing, leave the cursor where it is; the offset
 // within the cell and whether more chunks follow (m=1) come after. Then the way to delete the
@@ -20,6 +59,22 @@ constexpr size_t ChunkBytes = 3072; // 4096 bytes of base64, the most a chunk ma
 constexpr uint8_t Signature[] = {0x89, 'P', 'N', 'G', '\r', '\n', 0x1A, '\n'};
 constexpr size_t ChunkFrame = 12; // length, type and CRC around a PNG chunk's data
 constexpr size_t HeaderData = 13;
+constexpr int WindowBits = 15, MemoryLevel = 8; // zlib's defaults
+
+// How deflate goes about the rows of an image at Scale. At scale 1 they are the screen's own
+// pixels, whose repeats across rows a thorough search finds; each larger scale adds rows that
+// repeat the one above, all zeros after their filter, and widens every run of a colour, so that
+// a quicker search loses little, and from scale 3 on, runs of one byte are nearly all there is
+// and deflate looks for nothing else: as small as before, several times faster.
+struct Deflating {
+  int Level, Strategy;
+};
+
+Deflating DeflatingFor(int Scale) {
+  if (Scale <= 1)
+    return {6, Z_FILTERED};
+  return Scale == 2 ? Deflating{4, Z_FILTERED} : Deflating{Z_BEST_SPEED, Z_RLE};
+}
 
 KittyCanvas Canvas;
 
@@ -52,7 +107,8 @@ void Put32(uint8_t *At, uint32_t Value) {
 uint8_t *CloseChunk(uint8_t *Start, const char (&Type)[5], size_t Length) {
   Put32(Start, static_cast<uint32_t>(Length));
   std::copy_n(Type, 4, Start + 4);
-  const uLong Crc = crc32(crc32(0, nullptr, 0), Start + 4, static_cast<uInt>(Length + 4));
+  const auto Crc32 = Zlib()->Crc32;
+  const uLong Crc = Crc32(Crc32(0, nullptr, 0), Start + 4, static_cast<uInt>(Length + 4));
   Put32(Start + 8 + Length, static_cast<uint32_t>(Crc));
   return Start + ChunkFrame + Length;
 }
@@ -155,13 +211,13 @@ size_t MakePng(KittyCanvas &C, const Framebuffer &Screen) {
   Out = CloseChunk(Out, "PLTE", static_cast<size_t>(Colours) * 3);
 
   z_stream &Z = *C.Deflate;
-  deflateReset(&Z);
+  Zlib()->DeflateReset(&Z);
   Z.next_in = C.Rows.data();
   Z.avail_in = static_cast<uInt>(static_cast<size_t>(C.Height) * C.Scale *
                                  RowBytes(C.Width * C.Scale, Bits));
   Z.next_out = Out + 8;
   Z.avail_out = static_cast<uInt>(C.Png.data() + C.Png.size() - (Out + 8) - 4 - ChunkFrame);
-  deflate(&Z, Z_FINISH); // the buffer holds deflateBound's worst case, so this is the end
+  Zlib()->Deflate(&Z, Z_FINISH); // the buffer holds deflateBound's worst case, so this is the end
   Out = CloseChunk(Out, "IDAT", Z.total_out);
   Out = CloseChunk(Out, "IEND", 0);
   return static_cast<size_t>(Out - C.Png.data());
@@ -192,11 +248,18 @@ void AppendNumber(std::string &Out, int N) {
 } // namespace
 
 void DeflateEnd::operator()(z_stream *Stream) const {
-  deflateEnd(Stream);
+  Zlib()->DeflateEnd(Stream);
   delete Stream;
 }
 
+bool KittyPictureLoads() {
+  return Zlib() != nullptr;
+}
+
 void LayOutKitty(KittyCanvas &Canvas, const PictureLayout &Layout) {
+  const ZlibLibrary *Z = Zlib();
+  if (!Z)
+    throw std::bad_alloc();
   KittyCanvas C; // made whole before it replaces Canvas
   C.Width = Layout.Width;
   C.Height = Layout.Height;
@@ -212,24 +275,21 @@ void LayOutKitty(KittyCanvas &Canvas, const PictureLayout &Layout) {
   C.Shown.assign(static_cast<size_t>(C.Width) * C.Height, 0);
   const size_t Rows = static_cast<size_t>(C.Height) * C.Scale * RowBytes(C.Width * C.Scale, 4);
   C.Rows.assign(Rows, 0);
-  if (!Canvas.Deflate) {
-    C.Deflate.reset(new z_stream{});
-    if (deflateInit(C.Deflate.get(), Z_DEFAULT_COMPRESSION) != Z_OK) {
-      delete C.Deflate.release(); // nothing to end
-      throw std::bad_alloc();
-    }
+  C.Deflate.reset(new z_stream{});
+  const Deflating How = DeflatingFor(C.Scale);
+  if (Z->DeflateInit2(C.Deflate.get(), How.Level, Z_DEFLATED, WindowBits, MemoryLevel, How.Strategy,
+                      ZLIB_VERSION, static_cast<int>(sizeof(z_stream))) != Z_OK) {
+    delete C.Deflate.release(); // nothing to end
+    throw std::bad_alloc();
   }
-  const size_t Png =
-      sizeof Signature + ChunkFrame * 4 + HeaderData + PaletteSize * 3 +
-      deflateBound(C.Deflate ? C.Deflate.get() : Canvas.Deflate.get(), static_cast<uLong>(Rows));
+  const size_t Png = sizeof Signature + ChunkFrame * 4 + HeaderData + PaletteSize * 3 +
+                     Z->DeflateBound(C.Deflate.get(), static_cast<uLong>(Rows));
   C.Png.assign(Png, 0);
   C.Repaint = true;
   const size_t Base64 = (Png + 2) / 3 * 4;
   const size_t Chunks = Png / ChunkBytes + 1;
   C.Out.reserve(C.Black.size() + LongestPlacement + Base64 +
                 Chunks * (sizeof FirstChunk + 4 + sizeof ChunkEnd));
-  if (!C.Deflate)
-    C.Deflate = std::move(Canvas.Deflate);
   Canvas = std::move(C);
 }
 

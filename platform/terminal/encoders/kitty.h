@@ -3,8 +3,9 @@
 // Scale x Scale, in the palette's exact colours, with its top left corner where the layout
 // puts it (a cell and an offset in it) and without moving the cursor.
 // The image goes as a PNG of the colours in use, at the fewest bits a pixel that holds them,
-// compressed with zlib; sent with the same image id (1), each image replaces the one before in
-// place. An unchanged screen sends nothing; leaving deletes the image and its data.
+// compressed with zlib, which is loaded when the picture is first laid out; sent with the same
+// image id (1), each image replaces the one before in place. An unchanged screen sends nothing;
+// leaving deletes the image and its data.
 #pragma once
 
 #include "platform/terminal/encoders/encoder.h"
@@ -30,13 +31,17 @@ struct KittyCanvas {
   std::vector<uint8_t> Shown;                    // the pixels the terminal shows now
   std::vector<uint8_t> Rows;                     // the image's rows as PNG packs them
   std::vector<uint8_t> Png;                      // the image file
-  std::unique_ptr<z_stream, DeflateEnd> Deflate; // made once, reset for every image
+  std::unique_ptr<z_stream, DeflateEnd> Deflate; // made for the layout, reset for every image
   bool Repaint = true; // the next output clears the screen and sends the image
   std::string Out;     // terminal output of the last WriteKitty; empty when unchanged
 };
 
+// Whether the picture can be had here: loads zlib, which it needs, on the first call.
+bool KittyPictureLoads();
+
 // Makes every buffer the layout's picture needs, so that writing allocates nothing; the next
-// output repaints. Throws std::bad_alloc when memory cannot be had, leaving Canvas as it was.
+// output repaints. Throws std::bad_alloc when memory or zlib cannot be had, leaving Canvas as it
+// was.
 void LayOutKitty(KittyCanvas &Canvas, const PictureLayout &Layout);
 
 // Puts into Canvas.Out what brings the terminal from the picture it shows to Screen.

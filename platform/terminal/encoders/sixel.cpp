@@ -149,13 +149,15 @@ void LayOutSixel(SixelCanvas &Canvas, const PictureLayout &Layout) {
   C.Shown.assign(static_cast<size_t>(C.Width) * C.Height, 0);
   C.Sixels.assign(static_cast<size_t>(C.Width) * PaletteSize, 0);
   C.Repaint = true;
-  // Worst case per band: every colour selected and given a row in which every sixel differs
-  // from the one before, each a run of Scale (written in at most LongestRun bytes), after the
-  // lead.
+  // Worst case per band of the screen's rows: every colour selected and given a row in which
+  // every sixel differs from the one before, each a run of Scale (written in at most
+  // LongestRun bytes), after the lead. A band of the margin above is a line feed alone.
   const size_t Row = LongestRun + static_cast<size_t>(C.Width) * std::min(C.Scale, LongestRun);
   const size_t Band = static_cast<size_t>(PaletteSize) * (LongestSelection + Row) + 1;
   const size_t Bands = static_cast<size_t>(C.Top + C.Height * C.Scale + BandRows - 1) / BandRows;
-  C.Out.reserve(C.Black.size() + sizeof ImageStart + 24 + Bands * Band + sizeof ImageEnd);
+  const size_t Margin = static_cast<size_t>(C.Top / BandRows);
+  C.Out.reserve(C.Black.size() + sizeof ImageStart + 24 + Margin + (Bands - Margin) * Band +
+                sizeof ImageEnd);
   Canvas = std::move(C);
 }
 
