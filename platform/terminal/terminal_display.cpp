@@ -180,8 +180,6 @@ const PictureEncoder &BestPicture(const winsize &Size) {
   return Traits.Utf8 && !Traits.LinuxConsole ? BraillePicture : AsciiPicture;
 }
 
-// Lays the picture out for the terminal's current size; the next presentation repaints. When
-// the memory for the new layout cannot be had, the picture stays as it was laid out: false.
 // An image costs more memory than text: when its memory cannot be had, the text picture is
 // laid out instead, and the ASCII one when braille's cannot be had either.
 const PictureEncoder *NextPicture(const PictureEncoder &Failed) {
@@ -192,6 +190,9 @@ const PictureEncoder *NextPicture(const PictureEncoder &Failed) {
   return Traits.Utf8 && !Traits.LinuxConsole ? &BraillePicture : &AsciiPicture;
 }
 
+// Lays the picture out for the terminal's current size, or the next picture where its memory
+// cannot be had; the next presentation repaints. When no picture's memory can be had, the
+// picture stays as it was laid out: false.
 bool LayOut(const winsize &Size) {
   const PictureEncoder *Laid = &BestPicture(Size);
   // A picture's buffers that cannot be had are reported as such here, whatever the kernel
@@ -293,7 +294,6 @@ bool Open() {
   Ask({.Graphics = Images,
        .PixelSize = Images && !KnowsPixels(Size),
        .SixelGeometry = Images && SixelLimitMatters(Size)});
-  AskSixelGeometry(Size);
   if (!LayOut(Size)) { // no memory for any picture: graphics mode cannot be entered
     Close();
     return false;
