@@ -15,7 +15,9 @@ BUILD_PACKAGES=(cmake make g++ pkg-config libsdl2-dev libx11-dev libwayland-dev 
 install_missing() {
   local missing=() optional=() package
   for package in "$@"; do
-    dpkg-query -W -f='${Status}' "${package%\?}" 2>/dev/null | grep -q 'install ok installed' &&
+    # Whole outputs compared, not piped to grep -q: under pipefail, a grep that stops at its
+    # first match can fail the pipe by its writer's SIGPIPE.
+    [ "$(dpkg-query -W -f='${Status}' "${package%\?}" 2>/dev/null)" = 'install ok installed' ] &&
       continue
     if [ "$package" != "${package%\?}" ]; then optional+=("${package%\?}"); else missing+=("$package"); fi
   done
@@ -31,8 +33,10 @@ install_missing() {
   fi
   local apt=(apt-get -o DPkg::Lock::Timeout=600 -qq)
   "${as_root[@]}" "${apt[@]}" update >&2
+  local policy
   for package in "${optional[@]}"; do
-    apt-cache policy "$package" 2>/dev/null | grep -q 'Candidate: [^(]' && missing+=("$package")
+    policy=$(apt-cache policy "$package" 2>/dev/null) || true
+    [[ $policy =~ Candidate:\ [^\(] ]] && missing+=("$package")
   done
   [ ${#missing[@]} -eq 0 ] && return 0
   echo "Installing ${missing[*]}" >&2
