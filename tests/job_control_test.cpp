@@ -1,6 +1,6 @@
 // Waiting until a deadline, and what a stop and a continue do to the display.
-#include "platform/console/deadline_wait.h"
-#include "platform/console/job_control.h"
+#include "platform/console/posix/deadline_wait.h"
+#include "platform/console/posix/job_control.h"
 #include "platform/console/runtime.h"
 #include "platform/graph/graph.h"
 #include "tests/support/scripted_display.h"
@@ -11,6 +11,7 @@
 #include <cstdint>
 #include <string>
 #include <unistd.h>
+#include <utility>
 #include <vector>
 
 namespace {
@@ -58,21 +59,55 @@ TEST_F(Pipe, PollUntilReturnsTheReadyDescriptorsBeforeTheDeadline) {
 
 // The program in a session of its own, without a terminal, so always in the foreground; its
 // process group is orphaned, where the kernel drops the stop itself, so it runs straight on.
-// Each signal is acted on before the next comes. Exits with 0 when the display saw Want after
+// Every group of signals comes before the program acts on any of them, as when a continue
+// follows a stop before the program has made it. Exits with 0 when the display saw Want after
 // the signals.
-void ActOnSignals(std::vector<int> Signals, std::vector<std::string> Want) {
+void ActOnSignalsTogether(std::vector<std::vector<int>> Groups, std::vector<std::string> Want) {
   setsid();
   StartRuntime();
   UseScriptedDisplay();
   int16_t Driver = DetectDisplay, Mode = 0;
   InitGraph(Driver, Mode, "");
   Script.Calls.clear();
-  for (const int Signal : Signals) {
-    raise(Signal);
+  for (const std::vector<int> &Group : Groups) {
+    for (const int Signal : Group)
+      raise(Signal);
     ActOnJobControl();
   }
   ActOnJobControl(); // nothing more to act on
   _exit(Script.Calls == Want ? 0 : 1);
+}
+
+// Each signal acted on before the next comes.
+void ActOnSignals(const std::vector<int> &Signals, std::vector<std::string> Want) {
+  std::vector<std::vector<int>> Groups;
+  for (const int Signal : Signals)
+    Groups.push_back({Signal});
+  ActOnSignalsTogether(Groups, std::move(Want));
+}
+
+// A continue that comes after the stop's handler ran, before the stop was made, cancels it: the
+// display is never given back, and the picture is shown whole again. A stop after a continue
+// not yet acted on is made as any other.
+TEST(JobControlDeathTest, AContinueBeforeTheStopIsMadeCancelsIt) {
+  GTEST_FLAG_SET(death_test_style, "threadsafe");
+  const std::vector<std::string> Stopped = {"Restore", "Resume", "Present"};
+  const std::vector<std::string> Shown = {"Resume", "Present"};
+  struct Case {
+    const char *Name;
+    std::vector<std::vector<int>> Groups;
+    std::vector<std::string> Want;
+  };
+  const Case Cases[] = {
+      {"stop, then continue", {{SIGTSTP, SIGCONT}}, Shown},
+      {"continue, then stop", {{SIGCONT, SIGTSTP}}, Stopped},
+      {"stop, continue, stop", {{SIGTSTP, SIGCONT, SIGTSTP}}, Stopped},
+      {"stop and continue, then a stop alone",
+       {{SIGTSTP, SIGCONT}, {SIGTSTP}},
+       {"Resume", "Present", "Restore", "Resume", "Present"}},
+  };
+  for (const Case &C : Cases)
+    EXPECT_EXIT(ActOnSignalsTogether(C.Groups, C.Want), testing::ExitedWithCode(0), "") << C.Name;
 }
 
 TEST(JobControlDeathTest, AStopGivesTheDisplayBackAndAContinueShowsItWholeAgain) {

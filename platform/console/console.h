@@ -1,10 +1,13 @@
-// Console services: the text screen, the pause, the keyboard test and Ctrl-Break.
+// Console services: the text screen, the pause, the keyboard test and Ctrl-Break. The pause,
+// the keyboard test and the break's record are the same on every system (console.cpp); the
+// text screen and how a break reaches the program are each system's own (posix/, win32/).
 #pragma once
 
 #include <cstdint>
 
-// Takes over Ctrl-Break (SIGINT) with break checking on and routes console output to the
-// terminal device, or to standard error when the process has no terminal.
+// Takes over Ctrl-Break with break checking on and routes console output to the text screen:
+// on POSIX systems SIGINT and the terminal device, or standard error when the process has no
+// terminal; on Windows the console's control events and standard error.
 void StartConsole();
 
 // Gives Ctrl-Break back to the handler it had before StartConsole.
@@ -14,13 +17,9 @@ void StopConsole();
 // lost; async-signal-safe.
 void ConsoleWrite(const char *Text);
 
-// Says on standard error, in one line, that the terminal could not be given back as it was and
-// what to type; whether it had to. Async-signal-safe.
-bool SayTerminalNotGivenBack();
-
-// Points standard error at /dev/null, so that libraries write nothing on the user's screen;
-// the console's own text still goes where standard error went.
-void QuietStandardError();
+// Records a Ctrl-Break, from the system's break handler or a display's break key: it counts as
+// a keystroke, and the exit acts on it. Async-signal-safe.
+void RecordBreak();
 
 // Pauses for Ms milliseconds against the monotonic clock; only in graphics mode, the one place
 // the program pauses. The frame is presented as the pause begins and the display keeps

@@ -36,7 +36,8 @@ struct DisplayAdapter {
   void (*Resume)();
 };
 
-// The adapters InitGraph tries, in order; the first that opens is used.
+// The adapters InitGraph tries, in order; the first that opens is used. The program sets them
+// as its system offers them; until then there are none.
 void SetDetectionOrder(std::span<const DisplayAdapter *const> Adapters);
 
 // The adapter of the current graphics mode, or null outside graphics mode.

@@ -2,7 +2,6 @@
 
 #include "platform/console/console.h"
 #include "platform/console/runtime.h"
-#include "platform/graph/detection.h"
 #include "platform/graph/display_adapter.h"
 #include "platform/graph/framebuffer.h"
 
@@ -12,7 +11,8 @@
 
 namespace {
 
-std::span<const DisplayAdapter *const> DetectionOrder = BuiltInAdapters();
+// Set where the program is put together; until then no display is detected.
+std::span<const DisplayAdapter *const> DetectionOrder;
 const DisplayAdapter *Active; // null: not initialised
 int16_t Result = RequestDone;
 

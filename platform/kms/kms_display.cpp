@@ -1,7 +1,7 @@
 #include "platform/kms/kms_display.h"
 
-#include "platform/console/controlling_terminal.h"
-#include "platform/console/deadline_wait.h"
+#include "platform/console/posix/controlling_terminal.h"
+#include "platform/console/posix/deadline_wait.h"
 #include "platform/graph/framebuffer.h"
 #include "platform/kms/drm_output.h"
 #include "platform/kms/virtual_terminal.h"

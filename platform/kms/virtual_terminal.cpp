@@ -1,6 +1,6 @@
 #include "platform/kms/virtual_terminal.h"
 
-#include "platform/console/controlling_terminal.h"
+#include "platform/console/posix/controlling_terminal.h"
 
 #include <csignal>
 #include <linux/kd.h>

@@ -1,7 +1,7 @@
 #include "platform/terminal/terminal_display.h"
 
-#include "platform/console/controlling_terminal.h"
-#include "platform/console/deadline_wait.h"
+#include "platform/console/posix/controlling_terminal.h"
+#include "platform/console/posix/deadline_wait.h"
 #include "platform/graph/framebuffer.h"
 #include "platform/graph/graph.h"
 #include "platform/kms/console_text.h"

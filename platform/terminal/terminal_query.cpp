@@ -1,6 +1,6 @@
 #include "platform/terminal/terminal_query.h"
 
-#include "platform/console/controlling_terminal.h"
+#include "platform/console/posix/controlling_terminal.h"
 
 #include <algorithm>
 #include <cerrno>

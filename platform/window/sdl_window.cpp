@@ -1,7 +1,7 @@
 #include "platform/window/sdl_window.h"
 
-#include "platform/console/controlling_terminal.h"
-#include "platform/console/deadline_wait.h"
+#include "platform/console/posix/controlling_terminal.h"
+#include "platform/console/posix/deadline_wait.h"
 #include "platform/graph/framebuffer.h"
 #include "platform/window/server_connection.h"
 #include "platform/window/window_lost.h"

@@ -1,7 +1,8 @@
 #include "platform/window/window_display.h"
 
 #include "platform/console/console.h"
-#include "platform/console/controlling_terminal.h"
+#include "platform/console/posix/controlling_terminal.h"
+#include "platform/console/posix/messages.h"
 #include "platform/console/runtime.h"
 #include "platform/window/display_servers.h"
 #include "platform/window/sdl_window.h"

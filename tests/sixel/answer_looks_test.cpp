@@ -3,7 +3,7 @@
 // brings the image and is no keystroke at the next look), and a key typed after it is one, left
 // queued for the shell. The display runs in a child whose controlling terminal is the
 // pseudo-terminal; its pauses are short, since the reader's state, not the time, is the subject.
-#include "platform/console/controlling_terminal.h"
+#include "platform/console/posix/controlling_terminal.h"
 #include "platform/graph/display_adapter.h"
 #include "platform/graph/graph.h"
 #include "platform/terminal/terminal_display.h"

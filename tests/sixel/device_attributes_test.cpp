@@ -84,6 +84,14 @@ const ReplyCase Cases[] = {
     {"eight-bit size", "\x9b\x34;480;640t\x9b?1;2c", true, false, false, 640, 480, 0},
     {"eight-bit graphics answer", "\x9fGi=31;OK\x9c\x1b[?62;c", true, false, true, 0, 0, 0},
     {"VT52", "\x1b/Z", true, false, false, 0, 0, 0},
+    // A VT52 and its kin send ESC / and a capital letter: the first and last of them, one sent
+    // twice, and the bytes on either side of the capitals, which are keys.
+    {"VT50: ESC / A", "\x1b/A", true, false, false, 0, 0, 0},
+    {"VT52 without a copier: ESC / K", "\x1b/K", true, false, false, 0, 0, 0},
+    {"VT52 sent twice", "\x1b/Z\x1b/Z", true, false, false, 0, 0, 0},
+    {"VT52 twice around a key", "\x1b/Ax\x1b/A", true, false, false, 0, 0, 1},
+    {"ESC / @ typed", "\x1b/@", false, false, false, 0, 0, 3},
+    {"ESC / [ typed", "\x1b/[", false, false, false, 0, 0, 3},
     {"Alt-/ typed", "\x1b/z", false, false, false, 0, 0, 3},
     {"a UTF-8 character ending in 0x9B", "\xc4\x9b\x1b[?62;4c", true, true, false, 0, 0, 2},
     // Overlong.

@@ -107,12 +107,26 @@ TEST(SixelTerminalTest, ScalesTheImageWithinTheLargestTheTerminalDraws) {
       // xterm's default limit, on an area twice the screen and on one wider only
       {200, 80, 1400, 1040, "\x1b[?2;0;1000;1000S", Centred(1400, 1040, 1000, 1000)},
       {200, 40, 1400, 600, "\x1b[?2;0;1000;1000S", Centred(1400, 600, 1000, 1000)},
+      // larger than the screen one way only: the limit still asked, and still counted
+      {200, 30, 1400, 480, "\x1b[?2;0;1000;1000S", Centred(1400, 480, 1000, 1000)},
+      {80, 60, 640, 1200, "\x1b[?2;0;1000;600S", Centred(640, 1200, 1000, 600)},
+      // limits that are not square, each way
+      {200, 80, 1400, 1040, "\x1b[?2;0;1400;600S", Centred(1400, 1040, 1400, 600)},
+      {200, 80, 1400, 1040, "\x1b[?2;0;700;1040S", Centred(1400, 1040, 700, 1040)},
   };
   ASSERT_EQ(Cases[0].At.Scale, 2);
   ASSERT_EQ(Cases[3].At.Scale, 1);
   ASSERT_EQ(Cases[3].At.Left, 360) << "the margin counts in the limit";
   ASSERT_EQ(Cases[4].At.Left, 360) << "centred, the image would end at 1020";
   ASSERT_EQ(Cases[4].At.Top, 60);
+  ASSERT_EQ(Cases[5].At.Left, 360) << "a wide area's image ends at the limit";
+  ASSERT_EQ(Cases[5].At.Top, 0);
+  ASSERT_EQ(Cases[6].At.Left, 0);
+  ASSERT_EQ(Cases[6].At.Top, 120) << "a tall area's image ends at the limit";
+  ASSERT_EQ(Cases[7].At.Left, 380);
+  ASSERT_EQ(Cases[7].At.Top, 120) << "600 high: no room to centre it in 1040";
+  ASSERT_EQ(Cases[8].At.Left, 60) << "700 wide: no room to centre it in 1400";
+  ASSERT_EQ(Cases[8].At.Top, 280);
   for (const Case &C : Cases) {
     Session S(Pixels(C.Columns, C.Rows, C.Width, C.Height));
     ASSERT_TRUE(S.ReadUntil(AskGeometry + Question, 10)) << C.Width << " x " << C.Height;

@@ -131,6 +131,10 @@ TEST(TerminalQueryTest, TakesEveryFormOfAnswerWhenItComes) {
       {"eight-bit", "\x9b?62;4c", "", true},
       {"eight-bit, with the size", "\x9b\x34;480;640t", "\x9b?64;4c", true},
       {"a VT52", "", "\x1b/Z", false},
+      {"a VT50", "", "\x1b/A", false},
+      {"a VT52 sent twice", "\x1b/Z", "\x1b/Z", false},
+      {"a VT50 sent twice", "\x1b/A", "\x1b/A", false},
+      {"a VT52 twice in one piece", "\x1b/K\x1b/K", "", false},
   };
   for (const Case &C : Cases) {
     Pty P;

@@ -13,6 +13,7 @@
 #include "tests/window/x_window.h"
 
 #include <X11/keysym.h>
+#include <algorithm>
 #include <cerrno>
 #include <csignal>
 #include <cstdlib>
@@ -362,11 +363,57 @@ TEST(StandardDescriptorsClosed, TheWindowShowsAndAKeyEndsTheRun) {
   StopXServer(Server);
 }
 
+// Everything the ended program left on its terminal.
+std::string TerminalLeft(const CubeRun &Run) {
+  std::string Shown;
+  char Buffer[4096];
+  ssize_t Length;
+  for (pollfd Watch{Run.TerminalMaster, POLLIN, 0};
+       poll(&Watch, 1, 100) > 0 && (Length = read(Run.TerminalMaster, Buffer, sizeof Buffer)) > 0;)
+    Shown.append(Buffer, static_cast<size_t>(Length));
+  return Shown;
+}
+
+// Where the descriptor Fd of process Pid leads, or "" when it is closed.
+std::string DescriptorTarget(pid_t Pid, int Fd) {
+  char Target[256];
+  const std::string Link = "/proc/" + std::to_string(Pid) + "/fd/" + std::to_string(Fd);
+  const ssize_t Length = readlink(Link.c_str(), Target, sizeof Target - 1);
+  return Length > 0 ? std::string(Target, static_cast<size_t>(Length)) : "";
+}
+
+// Whichever of 0, 1 and 2 are closed at the start are held on /dev/null through the run, so
+// that nothing the program opens (its terminal, its pipes) lands on them to be read as input or
+// written with messages; those left open are left as they were.
+TEST(StandardDescriptorsClosed, EachClosedOneIsHeldOnDevNull) {
+  const std::vector<int> Sets[] = {{0}, {1}, {2}, {0, 1}, {1, 2}, {0, 2}};
+  for (const std::vector<int> &Closed : Sets) {
+    std::string Name;
+    for (const int Fd : Closed)
+      Name += std::to_string(Fd) + " ";
+    CubeRun Run = StartCube(CubeStart{.WithTerminal = true, .Closed = Closed});
+    ASSERT_TRUE(TerminalShows(Run, "\x1b[?1049h", Run.Started + 5s)) << "no picture, " << Name;
+    const std::string Terminal = ptsname(Run.TerminalMaster);
+    for (int Fd = 0; Fd <= 2; ++Fd) {
+      const bool WasClosed = std::ranges::find(Closed, Fd) != Closed.end();
+      const std::string Target = DescriptorTarget(Run.Pid, Fd);
+      // Left open, 0 and 1 are the terminal, 2 the test's pipe.
+      const bool Right = WasClosed ? Target == "/dev/null"
+                         : Fd < 2  ? Target == Terminal
+                                   : Target.starts_with("pipe:");
+      EXPECT_TRUE(Right) << "descriptor " << Fd << " leads to " << Target << ", with " << Name
+                         << "closed";
+    }
+    StopCube(Run);
+  }
+}
+
 // Under a limit on its address space the program either shows its picture or, short of memory
-// for graphics mode, ends with the kernel's message and 1: never an abort. The limits go up
-// from one where the program cannot load at all to one where the picture shows.
+// for graphics mode, ends with the kernel's message and 1: never an abort, and the terminal
+// given back, its modes and its main screen, however far the start got. The limits go up from
+// one where the program cannot load at all to one where the picture shows.
 TEST(MemoryShortAtTheStart, IsGraphicsModeNotEntered) {
-  int Refused = 0;
+  int Refused = 0, RefusedOnScreen = 0;
   bool Shown = false;
   for (long Kb = 4096; Kb <= 65536 && !Shown; Kb += 64) {
     CubeRun Run = StartCube(CubeStart{.WithTerminal = true, .AddressSpaceKb = Kb});
@@ -376,12 +423,23 @@ TEST(MemoryShortAtTheStart, IsGraphicsModeNotEntered) {
       EXPECT_TRUE(Shown) << "neither ended nor showed the picture under " << Kb << " KB";
     } else if (*Code != 127) { // 127: the program could not be loaded at all
       EXPECT_EQ(*Code, 1) << "under " << Kb << " KB: " << ErrorText(Run);
-      Refused += *Code == 1 && TerminalShows(Run, KernelMessage, Clock::now() + 1s);
+      const std::string Left = TerminalLeft(Run);
+      Refused += *Code == 1 && Left.find(KernelMessage) != std::string::npos;
+      EXPECT_TRUE(TerminalGivenBack(Run)) << "the terminal's modes under " << Kb << " KB";
+      const size_t Entered = Left.rfind("\x1b[?1049h");
+      if (Entered != std::string::npos) {
+        ++RefusedOnScreen;
+        EXPECT_NE(Left.find("\x1b[?1049l", Entered), std::string::npos)
+            << "the alternate screen left up under " << Kb << " KB";
+        EXPECT_NE(Left.find("\x1b[?25h", Entered), std::string::npos)
+            << "the cursor left hidden under " << Kb << " KB";
+      }
     }
     StopCube(Run);
   }
   EXPECT_TRUE(Shown) << "no limit up to 64 MB let the picture show";
   EXPECT_GT(Refused, 0) << "no limit was low enough to fail graphics mode";
+  EXPECT_GT(RefusedOnScreen, 0) << "no limit failed the picture once the terminal was taken";
 }
 
 // A poll that always fails: the pause is a sleep to its deadline, not a loop; the run goes on.

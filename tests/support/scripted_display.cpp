@@ -1,7 +1,6 @@
 #include "tests/support/scripted_display.h"
 
 #include "app/animation.h"
-#include "platform/graph/detection.h"
 #include "platform/graph/graph.h"
 
 #include <algorithm>
@@ -86,6 +85,6 @@ std::vector<Framebuffer> ShownFrames(int Count) {
 }
 
 void StopScriptedDisplay() {
-  SetDetectionOrder(BuiltInAdapters());
+  SetDetectionOrder({});
   UseClock(nullptr);
 }

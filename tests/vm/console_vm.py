@@ -5,7 +5,8 @@ The guest (made by guest.sh) boots under QEMU's software emulation with a shell 
 line; QEMU's monitor (QMP) reads the screen and types on the keyboard. The picture is awaited in
 the console's own mode, at the largest whole multiple of 640 x 480 that it holds, centred.
 Cases:
-  keyed: frame 1 exact, with libdrm mapped; a switch to another console and back shows it
+  keyed: frame 1 exact, with libdrm mapped; a switch to another console keeps that console's
+    text on the screen when the next frame comes due, and a switch back shows the picture
     again; a key ends the run with exit 0, the console's text as before and the key left
     unread.
   stopped: a stop gives the console back and a continue takes it again; an ending signal gives
@@ -16,7 +17,10 @@ Cases:
   kept_mode: a console in 1920 x 1080 on a monitor that also offers 640 x 480: frame 1 at
     twice its size in 1920 x 1080, the mode the CRTC shows read back during the run.
   small_console: a console in 640 x 400: frame 1 in a 640 x 480 mode, set for the run and
-    read back, and the console's mode back after it.
+    read back, the console's mode back during a stop, 640 x 480 again after it, and the
+    console's mode back after the run.
+  first_640: a console set to 640 x 400 on a monitor whose first mode is 640 x 480: frame 1
+    in that mode.
   two_cards: virtio-gpu is card0, and the console is on bochs, card1: the picture is on the
     console's monitor, the other's screen stays as it was.
   text_back: users outside video get the ASCII picture, with no libdrm mapped; after it the
@@ -189,18 +193,18 @@ def largest_scale(mode):
     return min(mode[0] // 640, mode[1] // 480)
 
 
-def shows_frame(monitor, width, height, scale, name="frame", device=None):
+def shows_frame(monitor, width, height, scale, name="frame", device=None, frame=1):
     path = monitor.screen(name, device)
-    result = subprocess.run([SCREEN_MATCHES, path, str(width), str(height), str(scale)],
-                            capture_output=True, text=True)
+    result = subprocess.run([SCREEN_MATCHES, path, str(width), str(height), str(scale),
+                             str(frame)], capture_output=True, text=True)
     shows_frame.last = result.stderr.strip()
     return result.returncode == 0
 
 
-def await_frame(monitor, width, height, scale, what, device=None):
+def await_frame(monitor, width, height, scale, what, device=None, frame=1):
     try:
         within(PICTURE_BOUND, what,
-               lambda: shows_frame(monitor, width, height, scale, device=device))
+               lambda: shows_frame(monitor, width, height, scale, device=device, frame=frame))
     except SystemExit:
         print(f"last screen: {shows_frame.last}", file=sys.stderr)
         raise
@@ -266,12 +270,35 @@ def console_text(line, monitor, device=None):
     return before, text_mode
 
 
+def switch_to(line, monitor, tty):
+    monitor.keys("ctrl", "alt", f"f{tty[3:]}")
+    within(RUN_BOUND, f"{tty} shown",
+           lambda: line.check("cat /sys/class/tty/tty0/active").strip() == tty)
+
+
+def guest_uptime(line):
+    return float(line.check("cut -d' ' -f1 /proc/uptime"))
+
+
 def keyed(line, monitor):
     before, text_mode = console_text(line, monitor)
+    switch_to(line, monitor, "tty2")
+    shots = [monitor.screen("console2")]
+
+    def console2_settled():  # drawn, and the same in two screenshots in a row
+        shots.append(monitor.screen(f"console2_{len(shots)}"))
+        return not same_file(before, shots[-1]) and same_file(shots[-2], shots[-1])
+
+    within(RUN_BOUND, "console 2's text on the screen", console2_settled)
+    console2 = shots[-1]
+    switch_to(line, monitor, "tty1")
+    within(RUN_BOUND, "console 1's text on the screen again",
+           lambda: same_file(before, monitor.screen("before_again")))
     # A key in the first pause, after a switch away and back.
     started = time.monotonic()
     start_cube(line, "tty1", "player", "keyed")
     await_frame(monitor, *text_mode, largest_scale(text_mode), "frame 1 in the console's mode")
+    pictured = guest_uptime(line)  # frame 1 was drawn before; frame 2 is due 10 s after it
     print(f"start to picture: {time.monotonic() - started:.2f} s")
     if not libdrm_mapped(line, "keyed"):
         fail("libdrm is not mapped while the picture is on the console")
@@ -279,9 +306,13 @@ def keyed(line, monitor):
     within(RUN_BOUND, "console 2 shown", lambda: line.check(
         "cat /sys/class/tty/tty0/active").strip() == "tty2" and
         ppm_size(monitor.screen("away")) == text_mode)
+    # Frame 2 comes due while console 2 is shown: console 2 keeps its text.
+    within(RUN_BOUND, "frame 2 due", lambda: guest_uptime(line) > pictured + 10.5, step=0.5)
+    if not same_file(console2, monitor.screen("away_later")):
+        fail("console 2's screen changed when a frame came due while it was shown")
     monitor.keys("ctrl", "alt", "f1")
     await_frame(monitor, *text_mode, largest_scale(text_mode),
-                "frame 1 again after the switch back")
+                "frame 2, due while away, after the switch back", frame=2)
     monitor.keys("q")
     status = file_in_guest(line, "/tmp/keyed.status", RUN_BOUND).strip()
     if status != "0":
@@ -404,8 +435,33 @@ def small_console(line, monitor):
     await_frame(monitor, 640, 480, 1, "frame 1 in a mode of its own size")
     if crtc_modes(line) != ["640x480"]:
         fail(f"the CRTC shows {crtc_modes(line)} during the run, expected 640x480")
+    # A stop gives the console back in its own mode, a continue sets the program's again.
+    line.check("kill -TSTP $(cat /tmp/small.pid)")
+    file_in_guest(line, "/tmp/small.stopped", RUN_BOUND)
+    within(RUN_BOUND, "the console's screen and mode as before during the stop",
+           lambda: same_file(before, monitor.screen("stop")))
+    if crtc_modes(line) != ["640x400"]:
+        fail(f"the CRTC shows {crtc_modes(line)} during the stop, expected 640x400")
+    line.check("touch /tmp/small.fg")
+    await_frame(monitor, 640, 480, 1, "frame 1 in 640 x 480 again after fg")
     monitor.keys("spc")
     status = file_in_guest(line, "/tmp/small.status", RUN_BOUND).strip()
+    if status != "0":
+        fail(f"exit status {status} after a key, expected 0")
+    if not same_file(before, monitor.screen("after")):
+        fail("the console's screen and mode after the run differ from before")
+
+
+def first_640(line, monitor):
+    modes = line.check("cat /sys/class/drm/card0-*/modes").split()
+    before, text_mode = console_text(line, monitor)
+    if text_mode != (640, 400) or modes[0] != "640x480":
+        fail(f"the console shows {text_mode}, the monitor offers {modes}: expected 640 x 400, "
+             "with 640x480 first")
+    start_cube(line, "tty1", "player", "first")
+    await_frame(monitor, 640, 480, 1, "frame 1 in the monitor's first mode, 640 x 480")
+    monitor.keys("spc")
+    status = file_in_guest(line, "/tmp/first.status", RUN_BOUND).strip()
     if status != "0":
         fail(f"exit status {status} after a key, expected 0")
     if not same_file(before, monitor.screen("after")):
@@ -482,7 +538,8 @@ def text_back(line, monitor):
 
 
 CASES = {"keyed": keyed, "stopped": stopped, "refused": refused, "no_640": no_640,
-         "kept_mode": kept_mode, "small_console": small_console, "two_cards": two_cards,
+         "kept_mode": kept_mode, "small_console": small_console, "first_640": first_640,
+         "two_cards": two_cards,
          "text_back": text_back}
 # What each case's machine differs in: the kernel's command line, QEMU's display devices.
 MACHINES = {"no_640": ("drm.edid_firmware=edid/1280x1024.bin", DEFAULT_DISPLAY),
@@ -490,6 +547,9 @@ MACHINES = {"no_640": ("drm.edid_firmware=edid/1280x1024.bin", DEFAULT_DISPLAY),
                                                  "-global", "VGA.yres=1080"]),
             "small_console": ("", DEFAULT_DISPLAY + ["-global", "VGA.xres=640",
                                                      "-global", "VGA.yres=400"]),
+            # The monitor's first mode is 640 x 480; the console is set to 640 x 400.
+            "first_640": ("video=640x400", DEFAULT_DISPLAY + ["-global", "VGA.xres=640",
+                                                              "-global", "VGA.yres=480"]),
             "two_cards": ("", TWO_CARDS)}
 
 

@@ -1,6 +1,6 @@
-// screen_matches SHOT.ppm WIDTH HEIGHT SCALE: whether a screen capture is frame 1 in exact
-// colours, each pixel SCALE x SCALE, centred on black in a WIDTH x HEIGHT mode. Exit status 0
-// when it is; otherwise what differs.
+// screen_matches SHOT.ppm WIDTH HEIGHT SCALE [FRAME]: whether a screen capture is frame FRAME
+// (by default 1) in exact colours, each pixel SCALE x SCALE, centred on black in a WIDTH x
+// HEIGHT mode. Exit status 0 when it is; otherwise what differs.
 #include "tests/support/ppm_picture.h"
 #include "tests/window/image.h"
 
@@ -9,8 +9,8 @@
 
 int main(int argc, char **argv) {
   PpmPicture Shot;
-  if (argc != 5 || !ReadPpm(argv[1], Shot)) {
-    std::cerr << "usage: screen_matches SHOT.ppm WIDTH HEIGHT SCALE\n";
+  if ((argc != 5 && argc != 6) || !ReadPpm(argv[1], Shot)) {
+    std::cerr << "usage: screen_matches SHOT.ppm WIDTH HEIGHT SCALE [FRAME]\n";
     return 2;
   }
   Image Got{Shot.Width, Shot.Height, {}};
@@ -18,7 +18,8 @@ int main(int argc, char **argv) {
     for (int X = 0; X < Shot.Width; ++X)
       Got.Pixels.push_back(static_cast<uint32_t>(Shot.At(X, Y)));
   const std::string Differs =
-      Difference(Got, FrameOne(std::atoi(argv[4]), std::atoi(argv[2]), std::atoi(argv[3])));
+      Difference(Got, FramePicture(argc == 6 ? std::atoi(argv[5]) : 1, std::atoi(argv[4]),
+                                   std::atoi(argv[2]), std::atoi(argv[3])));
   if (Differs.empty())
     return 0;
   std::cerr << Differs << "\n";

@@ -353,15 +353,25 @@ const KeyPresses = [
   { name: 'Ctrl+Pause', key: ['Pause', 'Pause', 19, Ctrl], does: 'break' },
   { name: 'Ctrl+Break', key: ['Cancel', 'Pause', 3, Ctrl], does: 'break' },
   { name: 'Ctrl+ScrollLock', key: ['ScrollLock', 'ScrollLock', 145, Ctrl], does: 'break' },
+  // Ctrl+Alt is AltGr on Windows' keyboards, and none of the browser's keys with a letter.
+  { name: 'Ctrl+Alt+F', key: ['f', 'KeyF', 70, Ctrl | Alt], does: 'keystroke' },
+  { name: 'Ctrl+Alt+D', key: ['d', 'KeyD', 68, Ctrl | Alt], does: 'keystroke' },
+  { name: 'Ctrl+Alt+I', key: ['i', 'KeyI', 73, Ctrl | Alt], does: 'keystroke' },
+  { name: 'AltGr+Q as Ctrl+Alt: @', key: ['@', 'KeyQ', 81, Ctrl | Alt], does: 'keystroke' },
+  { name: 'AltGr+7 as Ctrl+Alt: {', key: ['{', 'Digit7', 55, Ctrl | Alt], does: 'keystroke' },
+  { name: 'Alt+1', key: ['1', 'Digit1', 49, Alt], does: 'nothing' },
 ];
 
-// What taps, presses and strokes on the page do: a touch of a finger lifted where it went down is
-// a keystroke, one held a second the break; a mouse click is none, a held button the break.
+// What taps, presses and strokes on the page do: a touch of a finger or pen lifted where it
+// went down, give or take a few pixels, is a keystroke, one held a second the break; a mouse
+// click is none, a held left button the break, a held right button nothing.
 const At = { x: 400, y: 300 };
 const touch = (browser, type, points) => browser.send('Input.dispatchTouchEvent',
   { type, touchPoints: points.map(({ x, y }) => ({ x, y })) });
-const mouse = (browser, type) => browser.send('Input.dispatchMouseEvent',
-  { type, ...At, button: 'left', clickCount: 1 });
+const mouse = (browser, type, button = 'left') => browser.send('Input.dispatchMouseEvent',
+  { type, ...At, button, clickCount: 1 });
+const pen = (browser, type) => browser.send('Input.dispatchMouseEvent',
+  { type, ...At, button: 'left', clickCount: 1, pointerType: 'pen', force: 0.5 });
 const Gestures = [
   { name: 'tap', does: 'keystroke',
     async act(browser) {
@@ -397,6 +407,45 @@ const Gestures = [
       await mouse(browser, 'mousePressed');
       await advance(browser, 1200);
       await mouse(browser, 'mouseReleased');
+    } },
+  // A finger never lands quite still: a few pixels of jitter are still a tap, or a hold.
+  { name: 'tap with jitter', does: 'keystroke',
+    async act(browser) {
+      await touch(browser, 'touchStart', [At]);
+      for (const [dx, dy] of [[3, -2], [-6, 5], [10, 11]]) // the last 14.9 pixels away
+        await touch(browser, 'touchMove', [{ x: At.x + dx, y: At.y + dy }]);
+      await touch(browser, 'touchEnd', []);
+    } },
+  { name: 'long press with jitter', does: 'break',
+    async act(browser) {
+      await touch(browser, 'touchStart', [At]);
+      await touch(browser, 'touchMove', [{ x: At.x - 8, y: At.y + 12 }]);
+      await advance(browser, 1200);
+      await touch(browser, 'touchEnd', []);
+    } },
+  { name: 'a stroke that goes just past still', does: 'nothing',
+    async act(browser) {
+      await touch(browser, 'touchStart', [At]);
+      await touch(browser, 'touchMove', [{ x: At.x + 12, y: At.y + 12 }]); // 17 pixels
+      await touch(browser, 'touchEnd', []);
+    } },
+  { name: 'pen tap', does: 'keystroke',
+    async act(browser) {
+      await pen(browser, 'mousePressed');
+      await pen(browser, 'mouseReleased');
+    } },
+  { name: 'pen held', does: 'break',
+    async act(browser) {
+      await pen(browser, 'mousePressed');
+      await advance(browser, 1200);
+      await pen(browser, 'mouseReleased');
+    } },
+  // The right button opens the page's menu: no key, however long it is held.
+  { name: 'right button held', does: 'nothing',
+    async act(browser) {
+      await mouse(browser, 'mousePressed', 'right');
+      await advance(browser, 1200);
+      await mouse(browser, 'mouseReleased', 'right');
     } },
 ];
 

@@ -58,6 +58,8 @@ bool OpenPseudoterminal(CubeRun &Run, const winsize &Size) {
   if (How.StandardClosed)
     for (const int Fd : {STDIN_FILENO, STDOUT_FILENO, STDERR_FILENO})
       close(Fd);
+  for (const int Fd : How.Closed)
+    close(Fd);
   execl(CUBE_PROGRAM, "cube", nullptr);
   _exit(127);
 }

@@ -32,6 +32,7 @@ struct CubeStart {
   bool WithTerminal = false;                 // a pseudo-terminal as its controlling terminal
   winsize TerminalSize = {};                 // its size in cells and pixels; none when zero
   bool StandardClosed = false;               // descriptors 0, 1 and 2 closed
+  std::vector<int> Closed = {};              // these of the descriptors 0, 1 and 2 closed
   std::string Preload = {};                  // LD_PRELOAD
   std::vector<std::string> Environment = {}; // more NAME=VALUE settings
   long AddressSpaceKb = 0;                   // a limit on its address space, as ulimit -v sets

@@ -265,10 +265,12 @@ TEST(CubeWithoutDisplay, AGoneServerAndNoTerminalGiveTheKernelsMessageAndCode1) 
 }
 
 // Servers as users run them: one that takes only clients with its cookie, and so refuses a
-// client without one, and one reached over TCP. The window opens on either and shows frame 1.
+// client without one, and one reached over TCP, named by its address alone or as tcp/ADDRESS.
+// The window opens on each and shows frame 1.
 struct ServerCase {
   const char *Name;
   bool Cookie, Tcp;
+  const char *Host; // before the display's number in DISPLAY
 };
 
 void PrintTo(const ServerCase &Case, std::ostream *Out) {
@@ -302,7 +304,7 @@ TEST_P(CubeWindowOnUsersServer, TheWindowOpens) {
   ASSERT_FALSE(Server.Name.empty()) << "Xvfb did not start";
   // An address, not a name: a fresh system or a container may have no hosts file to say what
   // localhost is.
-  const std::string Name = (Case.Tcp ? "127.0.0.1" : "") + Server.Name;
+  const std::string Name = Case.Host + Server.Name;
   std::vector<std::string> Environment;
   if (Case.Cookie) {
     ASSERT_TRUE(AddCookie(Access.AuthorityFile, Server.Name, Cookie)) << "xauth failed";
@@ -334,8 +336,10 @@ TEST_P(CubeWindowOnUsersServer, TheWindowOpens) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Servers, CubeWindowOnUsersServer,
-                         testing::Values(ServerCase{"WithAccessControl", true, false},
-                                         ServerCase{"OverTcp", false, true}),
+                         testing::Values(ServerCase{"WithAccessControl", true, false, ""},
+                                         ServerCase{"OverTcp", false, true, "127.0.0.1"},
+                                         ServerCase{"OverTcpWithItsProtocol", false, true,
+                                                    "tcp/127.0.0.1"}),
                          [](const testing::TestParamInfo<ServerCase> &Info) {
                            return std::string(Info.param.Name);
                          });

@@ -1,7 +1,7 @@
-#include "platform/console/deadline_wait.h"
+#include "platform/console/posix/deadline_wait.h"
 
-#include "platform/console/controlling_terminal.h"
-#include "platform/console/job_control.h"
+#include "platform/console/posix/controlling_terminal.h"
+#include "platform/console/posix/job_control.h"
 
 #include <algorithm>
 #include <cerrno>

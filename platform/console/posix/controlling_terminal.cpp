@@ -1,4 +1,4 @@
-#include "platform/console/controlling_terminal.h"
+#include "platform/console/posix/controlling_terminal.h"
 
 #include "platform/console/clock.h"
 

@@ -1,6 +1,6 @@
-#include "platform/console/job_control.h"
+#include "platform/console/posix/job_control.h"
 
-#include "platform/console/controlling_terminal.h"
+#include "platform/console/posix/controlling_terminal.h"
 #include "platform/graph/display_adapter.h"
 
 #include <cerrno>

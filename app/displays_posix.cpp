@@ -1,4 +1,4 @@
-#include "platform/graph/detection.h"
+#include "app/displays.h"
 
 #include "platform/kms/kms_display.h"
 #include "platform/terminal/terminal_display.h"
@@ -8,10 +8,10 @@ namespace {
 
 // A window when a display server can be reached, else the monitor of the Linux console the
 // program runs on, else the terminal when the process has one; otherwise no adapter is detected.
-const DisplayAdapter *const Adapters[] = {&WindowDisplay, &KmsDisplay, &TerminalDisplay};
+const DisplayAdapter *const Displays[] = {&WindowDisplay, &KmsDisplay, &TerminalDisplay};
 
 } // namespace
 
-std::span<const DisplayAdapter *const> BuiltInAdapters() {
-  return Adapters;
+std::span<const DisplayAdapter *const> SystemDisplays() {
+  return Displays;
 }

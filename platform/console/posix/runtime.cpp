@@ -1,6 +1,9 @@
+// The run-time on POSIX systems: the standard descriptors held open, the signals that end a
+// process taken over so that the display is given back first, and the exit steps.
 #include "platform/console/runtime.h"
 
 #include "platform/console/console.h"
+#include "platform/console/posix/messages.h"
 #include "platform/graph/display_adapter.h"
 
 #include <algorithm>
