@@ -660,8 +660,10 @@ Object.assign(Cases, {
         const { text } = await pageState(browser);
         if (seen.at(-1) !== text) seen.push(text);
       }
+      // On a loaded machine the other file may still be on its way when the first word of
+      // waiting comes: then the held one is named alone once the other is in.
       const quiet = stalled.exec(seen.at(-1))?.[1];
-      if (seen[0] !== 'Loading cube…\n' || seen[1] !== waiting || !(quiet >= 10))
+      if (seen[0] !== 'Loading cube…\n' || !seen.includes(waiting) || !(quiet >= 10))
         fail(`${file} held back: the text screen said ${JSON.stringify(seen)}`);
       release();
       for (let step = 0; ; ++step) {
@@ -717,6 +719,25 @@ Object.assign(Cases, {
       { window: [844, 390, 3], place: [626 / 3, 35, 1280 / 3, 320] },
     ])
       await expectLayout(browser, layout);
+    // The window moved to screens of other densities and nothing else, in a browser that sends
+    // no resize for that (Chromium does; the page's own listener is kept from it here): the
+    // density's change alone, the second as the first.
+    await expectLayout(browser, { window: [1000, 700, 1], place: [180, 110, 640, 480] });
+    await browser.evaluate(`addEventListener("resize",
+      (Event) => Event.stopImmediatePropagation(), { capture: true })`);
+    const [one, oneAndAHalf] = [[180, 110, 640, 480], [220 / 3, 30, 2560 / 3, 640]];
+    for (const [ratio, place] of [[1.5, oneAndAHalf], [1, one], [1.5, oneAndAHalf]]) {
+      const { screenInfos: [{ id }] } = await browser.send('Emulation.getScreenInfos');
+      await browser.send('Emulation.updateScreen', { screenId: id, devicePixelRatio: ratio });
+      await whileTimeRuns(browser,
+        browser.evaluate('new Promise((Resolve) => requestAnimationFrame(Resolve))'));
+      const actual = (await canvasPlace(browser)).slice(0, 4);
+      const seen = await browser.evaluate('[devicePixelRatio, innerWidth, innerHeight]');
+      if (seen.join() !== [ratio, 1000, 700].join())
+        fail(`the screen's density alone changed to ${ratio}: the page sees ${seen}`);
+      if (actual.some((value, i) => Math.abs(value - place[i]) > 0.05))
+        fail(`density ${ratio} alone: canvas at ${actual}, not ${place}`);
+    }
     const shown = await presentedCount(browser);
     expectPicture(await canvasPicture(browser), frame(shown), Width,
       `frame ${shown} after the changes`);
