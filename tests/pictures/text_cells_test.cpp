@@ -47,8 +47,7 @@ const Step Steps[] = {
      },
      "\x1b[1;2H\x1b[92m\xe2\xa0\x84\xe2\xa0\x81", "\x1b[1;2H\x1b[92m.'"},
     {"the dots of cell 4 stay, their colour changes: the cell again, in green",
-     [](Framebuffer &S) { S.At(3, 5) = 2; }, "\x1b[2;3H\x1b[32m\xe2\xa0\x90",
-     "\x1b[2;3H\x1b[32m'"},
+     [](Framebuffer &S) { S.At(3, 5) = 2; }, "\x1b[2;3H\x1b[32m\xe2\xa0\x90", "\x1b[2;3H\x1b[32m'"},
     {"cells 3 and 4 turn light green together: one move, one colour",
      [](Framebuffer &S) {
        S.At(0, 7) = 10;

@@ -719,12 +719,9 @@ Object.assign(Cases, {
       { window: [844, 390, 3], place: [626 / 3, 35, 1280 / 3, 320] },
     ])
       await expectLayout(browser, layout);
-    // The window moved to screens of other densities and nothing else, in a browser that sends
-    // no resize for that (Chromium does; the page's own listener is kept from it here): the
-    // density's change alone, the second as the first.
+    // The window moved to screens of other densities and nothing else: the density's change
+    // alone, the second and third as the first.
     await expectLayout(browser, { window: [1000, 700, 1], place: [180, 110, 640, 480] });
-    await browser.evaluate(`addEventListener("resize",
-      (Event) => Event.stopImmediatePropagation(), { capture: true })`);
     const [one, oneAndAHalf] = [[180, 110, 640, 480], [220 / 3, 30, 2560 / 3, 640]];
     for (const [ratio, place] of [[1.5, oneAndAHalf], [1, one], [1.5, oneAndAHalf]]) {
       const { screenInfos: [{ id }] } = await browser.send('Emulation.getScreenInfos');

@@ -335,14 +335,12 @@ TEST_P(CubeWindowOnUsersServer, TheWindowOpens) {
   rmdir(Directory);
 }
 
-INSTANTIATE_TEST_SUITE_P(Servers, CubeWindowOnUsersServer,
-                         testing::Values(ServerCase{"WithAccessControl", true, false, ""},
-                                         ServerCase{"OverTcp", false, true, "127.0.0.1"},
-                                         ServerCase{"OverTcpWithItsProtocol", false, true,
-                                                    "tcp/127.0.0.1"}),
-                         [](const testing::TestParamInfo<ServerCase> &Info) {
-                           return std::string(Info.param.Name);
-                         });
+INSTANTIATE_TEST_SUITE_P(
+    Servers, CubeWindowOnUsersServer,
+    testing::Values(ServerCase{"WithAccessControl", true, false, ""},
+                    ServerCase{"OverTcp", false, true, "127.0.0.1"},
+                    ServerCase{"OverTcpWithItsProtocol", false, true, "tcp/127.0.0.1"}),
+    [](const testing::TestParamInfo<ServerCase> &Info) { return std::string(Info.param.Name); });
 
 // The window opens at the largest whole multiple of the graphics mode that fits within nine
 // tenths of the screen's usable area, and shows frame 1 at that scale.
