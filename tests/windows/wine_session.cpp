@@ -97,7 +97,7 @@ bool StartSession(WineSession &Session, int Width, int Height) {
   return std::system(Command.c_str()) == 0;
 }
 
-void StartCubeExe(WineSession &Session, bool NoDesktop) {
+void StartCubeExe(WineSession &Session, bool NoDesktop, const char *Program) {
   int Error[2];
   if (pipe2(Error, O_CLOEXEC) != 0)
     return;
@@ -110,7 +110,7 @@ void StartCubeExe(WineSession &Session, bool NoDesktop) {
     dup2(Nowhere, STDIN_FILENO);
     dup2(Nowhere, STDOUT_FILENO);
     dup2(Error[1], STDERR_FILENO);
-    execlp("wine", "wine", CUBE_EXE, nullptr);
+    execlp("wine", "wine", Program, nullptr);
     _exit(127);
   }
   close(Error[1]);

@@ -24,8 +24,9 @@ struct WineSession {
 // desktop as large as the screen; false when one of them did not start.
 bool StartSession(WineSession &Session, int Width, int Height);
 
-// Starts cube.exe; with NoDesktop, without any X display to put its desktop on.
-void StartCubeExe(WineSession &Session, bool NoDesktop = false);
+// Starts cube.exe, or another Windows program; with NoDesktop, without any X display to put its
+// desktop on.
+void StartCubeExe(WineSession &Session, bool NoDesktop = false, const char *Program = CUBE_EXE);
 
 // The program's exit code once it has ended, or nothing at Deadline while it still runs.
 std::optional<int> WaitForExit(WineSession &Session, Clock::time_point Deadline);

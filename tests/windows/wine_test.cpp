@@ -1,13 +1,16 @@
 // cube.exe under Wine, in Wine's virtual desktop: the first frame exact at the scale the work
-// area gives, Alt+Enter, the close request, a key, the break and a session without a desktop.
+// area gives, the palette, Alt+Enter, the close request, a key, the break and a session without
+// a desktop.
 
 // GoogleTest first: Xlib's macros (None among them) would clash with its names.
 #include <gtest/gtest.h>
 
+#include "tests/support/ega_colour.h"
 #include "tests/window/x_window.h"
 #include "tests/windows/wine_session.h"
 
 #include <X11/keysym.h>
+#include <array>
 #include <csignal>
 #include <thread>
 
@@ -162,6 +165,30 @@ TEST(CubeExeWithoutDesktop, GivesTheKernelsMessageAndCode1) {
   const std::optional<int> Code = WaitForExit(Session, Clock::now() + Patience);
   EXPECT_EQ(Code, 1);
   EXPECT_EQ(ErrorText(Session), KernelMessage);
+  StopSession(Session);
+}
+
+// The palette's sixteen colours as the window shows them, each exactly the colour worked out
+// from its number (a palette that swapped red and blue would leave light green as it is).
+TEST(CubeExePalette, ShowsEveryColourExactly) {
+  Image Want{640, 480, {}};
+  for (int Y = 0; Y < 480; ++Y)
+    for (int X = 0; X < 640; ++X) {
+      const std::array<int, 3> C = EgaColour(X / 40);
+      Want.Pixels.push_back(static_cast<uint32_t>(C[0] << 16 | C[1] << 8 | C[2]));
+    }
+  WineSession Session;
+  ASSERT_TRUE(StartSession(Session, 1024, 768)) << "Xvfb or Wine did not start";
+  StartCubeExe(Session, false, PALETTE_BARS_EXE);
+  std::string Differs;
+  for (const auto Deadline = Session.Started + Patience;;) {
+    const Image Shown = PlacedLike(ReadScreen(Session), Want);
+    Differs = Shown.Pixels.empty() ? "the bars not on the screen" : Difference(Shown, Want);
+    if (Differs.empty() || Clock::now() >= Deadline)
+      break;
+    std::this_thread::sleep_for(20ms);
+  }
+  EXPECT_EQ(Differs, "");
   StopSession(Session);
 }
 
