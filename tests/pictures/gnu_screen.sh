@@ -11,6 +11,8 @@ source "$(dirname "$0")/kitty_session.sh"
 cube=$1 screen_check=$2
 export SCREENDIR="$STATE/screens"
 mkdir -m 700 "$SCREENDIR"
+# screen's session outlives the terminal it was started in, with cube in it if the test fails.
+AT_EXIT+=('screen -S cube-test -X quit >/dev/null 2>&1')
 echo 'startup_message off' >"$STATE/screenrc"
 write_shell "$cube" "echo 'before cube'" "echo 'after cube'"
 cat >"$STATE/outer.sh" <<OUTER

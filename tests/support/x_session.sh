@@ -8,7 +8,9 @@ set -euo pipefail
 
 STATE=$(mktemp -d)
 PIDS=()
-trap 'for pid in "${PIDS[@]}"; do stop_child "$pid"; done; rm -rf "$STATE"' EXIT
+AT_EXIT=() # commands of the test's own for its end, run first: what outlives its processes
+trap 'for command in "${AT_EXIT[@]}"; do eval "$command" || true; done
+  for pid in "${PIDS[@]}"; do stop_child "$pid"; done; rm -rf "$STATE"' EXIT
 
 source "$(dirname "${BASH_SOURCE[0]}")/waiting.sh"
 
