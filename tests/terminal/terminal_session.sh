@@ -34,6 +34,18 @@ start_terminal() {
   TITLE_BEFORE=$(pane '#{pane_title}')
 }
 
+# Writes a launcher that runs CUBE on the Wayland compositor whose socket "cube" is in RUNTIME,
+# and prints its path.
+on_weston() {
+  cat >"$STATE/cube-on-weston" <<LAUNCH
+#!/bin/sh
+export XDG_RUNTIME_DIR="$2" WAYLAND_DISPLAY=cube
+exec "$1"
+LAUNCH
+  chmod +x "$STATE/cube-on-weston"
+  echo "$STATE/cube-on-weston"
+}
+
 # Lets the shell start cube and waits until it runs.
 run_cube() {
   touch "$STATE/go"

@@ -19,14 +19,7 @@ DISPLAY=":$(cat "$STATE/display")" XDG_RUNTIME_DIR=$runtime weston --backend=x11
 weston=$!
 within 10 "weston's socket" test -S "$runtime/cube"
 
-cat >"$STATE/cube-on-weston" <<LAUNCH
-#!/bin/sh
-export XDG_RUNTIME_DIR="$runtime" WAYLAND_DISPLAY=cube
-exec "$1"
-LAUNCH
-chmod +x "$STATE/cube-on-weston"
-
-start_terminal "$STATE/cube-on-weston"
+start_terminal "$(on_weston "$1" "$runtime")"
 run_cube
 on_wayland() { grep -q 'cube-window.so' "/proc/$(cube_pid)/maps" &&
   grep -q 'libwayland-client' "/proc/$(cube_pid)/maps"; }

@@ -13,14 +13,7 @@ weston=$!
 trap 'stop_child "$weston"; tmux -S "$SOCKET" kill-server 2>/dev/null || true; rm -rf "$STATE"' EXIT
 within 10 "weston's socket" test -S "$runtime/cube"
 
-cat >"$STATE/cube-on-weston" <<LAUNCH
-#!/bin/sh
-export XDG_RUNTIME_DIR="$runtime" WAYLAND_DISPLAY=cube
-exec "$1"
-LAUNCH
-chmod +x "$STATE/cube-on-weston"
-
-start_terminal "$STATE/cube-on-weston"
+start_terminal "$(on_weston "$1" "$runtime")"
 run_cube
 within 10 "the picture" shows_picture
 send q
