@@ -93,13 +93,14 @@ INSTALLED='[ "$(command -v cube)" = /usr/local/bin/cube ] &&
 # commands there.
 try_system() {
   local name=$1 release=$2 user=$3 root="$FOLDER/$1"
-  local packages=git,ca-certificates mirror=http://deb.debian.org/debian
+  local packages=git,ca-certificates
   [ "$user" = root ] || packages=$packages,sudo
   local home=/root sources=clone
   [ "$user" = root ] || home=/home/$user sources="source archive"
   say "== $name: a fresh $release system, the README's commands as $user, from a $sources"
-  mmdebstrap --variant=standard --include="$packages" "$release" "$root" "deb $mirror $release main" \
-    "deb $mirror $release-updates main" "deb $mirror-security $release-security main" \
+  # With no mirror named, mmdebstrap takes Debian's own, with the release's updates and
+  # security mirrors, as a new system has them.
+  mmdebstrap --variant=standard --include="$packages" "$release" "$root" \
     >"$FOLDER/$name.mmdebstrap.log" 2>&1 ||
     { say "$name: mmdebstrap failed: see $FOLDER/$name.mmdebstrap.log"; FAILED+=("$name.mmdebstrap"); return; }
   echo "127.0.1.1 $name" >>"$root/etc/hosts" # systemd-nspawn names the system after its folder
