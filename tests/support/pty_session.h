@@ -3,6 +3,7 @@
 // could read after it.
 #pragma once
 
+#include "tests/support/processor_time.h"
 #include "tests/support/terminal_child.h"
 
 #include <gtest/gtest.h>
@@ -16,7 +17,6 @@
 #include <initializer_list>
 #include <poll.h>
 #include <pty.h>
-#include <sstream>
 #include <string>
 #include <sys/ioctl.h>
 #include <sys/wait.h>
@@ -134,19 +134,7 @@ struct Session {
   }
   // The processor time the program has used, user and system, in milliseconds; -1 when it has
   // ended.
-  long ProgramProcessorMs() const {
-    std::ifstream Stat("/proc/" + std::to_string(Program()) + "/stat");
-    std::string Line;
-    if (Program() <= 0 || !std::getline(Stat, Line))
-      return -1;
-    std::istringstream Fields(Line.substr(Line.rfind(')') + 2)); // from the state on
-    std::string Skipped;
-    for (int Field = 3; Field < 14; ++Field) // up to utime, the 14th
-      Fields >> Skipped;
-    long User = 0, System = 0;
-    Fields >> User >> System;
-    return (User + System) * 1000 / sysconf(_SC_CLK_TCK);
-  }
+  long ProgramProcessorMs() const { return ProcessorMs(Program()); }
   double Seconds() const {
     return std::chrono::duration<double>(std::chrono::steady_clock::now() - Started).count();
   }

@@ -248,6 +248,21 @@ def file_in_guest(line, path, seconds):
     return line.check(f"cat {path}")
 
 
+SCREEN_DIFFERS = "the console's screen after the run differs from before"
+SCREEN_AND_MODE_DIFFER = "the console's screen and mode after the run differ from before"
+
+
+def key_ends_run(line, monitor, name, before=None, differs="", *screen):
+    """A key ends the run NAME with 0; then, given BEFORE, the console's screen (of the monitor
+    SCREEN names, if given) is as it was, or the test fails saying DIFFERS."""
+    monitor.keys("spc")
+    status = file_in_guest(line, f"/tmp/{name}.status", RUN_BOUND).strip()
+    if status != "0":
+        fail(f"exit status {status} after a key, expected 0")
+    if before is not None and not same_file(before, monitor.screen("after", *screen)):
+        fail(differs)
+
+
 def shows_ascii_picture(line, tty):
     lines = line.check(f"tr -cd '/\\\\|-' </dev/vcs{tty[3:]} | wc -c").strip()
     return int(lines) >= 40
@@ -395,10 +410,7 @@ def no_640(line, monitor):
     start_cube(line, "tty1", "player", "scaled")
     await_frame(monitor, 1280, 1024, 2, "frame 1 twice its size, centred in 1280 x 1024")
     print(f"start to picture: {time.monotonic() - started:.2f} s")
-    monitor.keys("spc")
-    status = file_in_guest(line, "/tmp/scaled.status", RUN_BOUND).strip()
-    if status != "0":
-        fail(f"exit status {status} after a key, expected 0")
+    key_ends_run(line, monitor, "scaled")
 
 
 def crtc_modes(line):
@@ -419,12 +431,7 @@ def kept_mode(line, monitor):
     shown = crtc_modes(line)
     if shown != ["1920x1080"]:
         fail(f"the CRTC shows {shown} during the run, expected the console's 1920x1080")
-    monitor.keys("spc")
-    status = file_in_guest(line, "/tmp/kept.status", RUN_BOUND).strip()
-    if status != "0":
-        fail(f"exit status {status} after a key, expected 0")
-    if not same_file(before, monitor.screen("after")):
-        fail("the console's screen after the run differs from before")
+    key_ends_run(line, monitor, "kept", before, SCREEN_DIFFERS)
 
 
 def small_console(line, monitor):
@@ -444,12 +451,7 @@ def small_console(line, monitor):
         fail(f"the CRTC shows {crtc_modes(line)} during the stop, expected 640x400")
     line.check("touch /tmp/small.fg")
     await_frame(monitor, 640, 480, 1, "frame 1 in 640 x 480 again after fg")
-    monitor.keys("spc")
-    status = file_in_guest(line, "/tmp/small.status", RUN_BOUND).strip()
-    if status != "0":
-        fail(f"exit status {status} after a key, expected 0")
-    if not same_file(before, monitor.screen("after")):
-        fail("the console's screen and mode after the run differ from before")
+    key_ends_run(line, monitor, "small", before, SCREEN_AND_MODE_DIFFER)
 
 
 def first_640(line, monitor):
@@ -460,12 +462,7 @@ def first_640(line, monitor):
              "with 640x480 first")
     start_cube(line, "tty1", "player", "first")
     await_frame(monitor, 640, 480, 1, "frame 1 in the monitor's first mode, 640 x 480")
-    monitor.keys("spc")
-    status = file_in_guest(line, "/tmp/first.status", RUN_BOUND).strip()
-    if status != "0":
-        fail(f"exit status {status} after a key, expected 0")
-    if not same_file(before, monitor.screen("after")):
-        fail("the console's screen and mode after the run differ from before")
+    key_ends_run(line, monitor, "first", before, SCREEN_AND_MODE_DIFFER)
 
 
 # virtio-gpu's driver loads first (guest.sh), so it is card0; the console goes to the device the
@@ -489,12 +486,7 @@ def two_cards(line, monitor):
                 "frame 1 on the console's monitor", "console")
     if not same_file(other_before, monitor.screen("other_during", "other")):
         fail("the other card's screen changed during the run")
-    monitor.keys("spc")
-    status = file_in_guest(line, "/tmp/two.status", RUN_BOUND).strip()
-    if status != "0":
-        fail(f"exit status {status} after a key, expected 0")
-    if not same_file(before, monitor.screen("after", "console")):
-        fail("the console's screen after the run differs from before")
+    key_ends_run(line, monitor, "two", before, SCREEN_DIFFERS, "console")
 
 
 # Colours, reverse video and the cursor in the middle of the screen, for a restore to get right.

@@ -1,12 +1,12 @@
 #include "tests/window/cube_run.h"
 
+#include "tests/support/processor_time.h"
+
 #include <algorithm>
 #include <csignal>
 #include <cstdlib>
 #include <fcntl.h>
-#include <fstream>
 #include <poll.h>
-#include <sstream>
 #include <sys/resource.h>
 #include <sys/wait.h>
 #include <thread>
@@ -100,18 +100,7 @@ std::optional<int> WaitForExit(CubeRun &Run, Clock::time_point Deadline) {
 }
 
 std::chrono::milliseconds ProcessorTime(const CubeRun &Run) {
-  std::ifstream Stat("/proc/" + std::to_string(Run.Pid) + "/stat");
-  std::string Line;
-  std::getline(Stat, Line);
-  // From the third field on, after the command's name in parentheses; utime and stime are the
-  // 14th and 15th fields, in clock ticks.
-  std::istringstream Fields(Line.substr(Line.rfind(')') + 2));
-  std::string Skipped;
-  for (int Field = 3; Field < 14; ++Field)
-    Fields >> Skipped;
-  long long User = 0, System = 0;
-  Fields >> User >> System;
-  return std::chrono::milliseconds((User + System) * 1000 / sysconf(_SC_CLK_TCK));
+  return std::chrono::milliseconds(std::max(ProcessorMs(Run.Pid), 0L));
 }
 
 std::string ErrorText(CubeRun &Run) {
