@@ -88,11 +88,24 @@ async function record(browser) {
 }
 
 // Lets the page's virtual time run on by ms; while a file is on its way, time waits for it
-// unless the policy is advance.
+// unless the policy is advance. On a loaded machine the browser has now and then kept the end
+// of a budget to itself, and the test waited for ever: each wait is bounded on the real clock,
+// and past the bound the page's clock (Date.now() runs on virtual time too) says what is left
+// of the budget, which is granted again.
+const StallMs = 20000;
 async function advance(browser, ms, policy = 'pauseIfNetworkFetchesPending') {
-  const expired = browser.next('Emulation.virtualTimeBudgetExpired');
-  await browser.send('Emulation.setVirtualTimePolicy', { policy, budget: ms });
-  await expired;
+  const end = await browser.evaluate('Date.now()') + ms;
+  for (let left = ms; left > 0; left = end - await browser.evaluate('Date.now()')) {
+    const expired = browser.next('Emulation.virtualTimeBudgetExpired');
+    await browser.send('Emulation.setVirtualTimePolicy', { policy, budget: left });
+    let bound;
+    const stalled = new Promise((resolve) => { bound = setTimeout(resolve, StallMs, true); });
+    const gaveUp = await Promise.race([expired.then(() => false), stalled]);
+    clearTimeout(bound);
+    if (!gaveUp) return;
+    console.error(`virtual time: no end of a budget of ${left} ms within ${StallMs} ms; ` +
+      'granting what is left again');
+  }
 }
 
 // Lets virtual time run on to the moment at (the page's performance.now()).
@@ -809,11 +822,16 @@ Cases.firefox = async (browser, url) => {
     .observe(document.getElementById("text"), { childList: true })`);
   expectPicture(await canvasPicture(browser), reference(1), Width, 'frame 1 on the canvas');
 
-  await browser.send('browsingContext.setViewport',
-    { context, viewport: { width: 1000, height: 700 }, devicePixelRatio: 1.5 });
-  const width = await browser.evaluate(`new Promise((Resolve) => requestAnimationFrame(() =>
-    Resolve(document.getElementById("screen").getBoundingClientRect().width)))`);
-  if (Math.abs(width - 2560 / 3) > 0.05) fail(`at ratio 1.5 the canvas is ${width} pixels wide`);
+  // Firefox has no resize event for a change of the ratio alone, only the change of the media
+  // query for it, which must be watched again after each change.
+  for (const [ratio, expected] of [[1.5, 2560 / 3], [1, 640], [1.5, 2560 / 3]]) {
+    await browser.send('browsingContext.setViewport',
+      { context, viewport: { width: 1000, height: 700 }, devicePixelRatio: ratio });
+    const width = await browser.evaluate(`new Promise((Resolve) => requestAnimationFrame(() =>
+      Resolve(document.getElementById("screen").getBoundingClientRect().width)))`);
+    if (Math.abs(width - expected) > 0.05)
+      fail(`at ratio ${ratio} alone the canvas is ${width} pixels wide, not ${expected}`);
+  }
   // A window too small for the picture: made smaller to fit, centred, and nothing to scroll.
   await browser.send('browsingContext.setViewport',
     { context, viewport: { width: 600, height: 400 }, devicePixelRatio: 1 });
