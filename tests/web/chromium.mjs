@@ -47,7 +47,7 @@ export async function launchChromium() {
   const command = (method, params = {}, sessionId = undefined) =>
     new Promise((resolve, reject) => {
       const id = nextId++;
-      pending.set(id, { resolve, reject, method });
+      pending.set(id, { resolve, reject, method, sent: Date.now() });
       child.stdio[3].write(JSON.stringify({ id, method, params, sessionId }) + '\0');
     });
 
@@ -81,6 +81,12 @@ export async function launchChromium() {
         { expression, returnByValue: true, awaitPromise: true });
       if (exceptionDetails) throw new Error(`${expression}: ${exceptionDetails.text}`);
       return result.value;
+    },
+    // The commands still without an answer, and for how long, for a test that has run out of
+    // time to say what it waited for.
+    waiting() {
+      return [...pending.values()].map(({ method, sent }) =>
+        `${method} for ${((Date.now() - sent) / 1000).toFixed(1)} s`);
     },
     // Ends the browser at once, for a test that has run out of time.
     kill() {

@@ -878,7 +878,9 @@ if (!Cases[caseName]) fail(`no case ${caseName}`);
 const url = /^https?:/.test(page) ? page : await serve(page);
 let browser;
 const watchdog = setTimeout(() => {
-  console.error(`FAIL: ${caseName} did not finish within 240 s`);
+  const waiting = browser?.waiting?.() ?? [];
+  console.error(`FAIL: ${caseName} did not finish within 240 s` +
+    (waiting.length ? `; still waiting for ${waiting.join(', ')}` : ''));
   browser?.kill();
   process.exit(1);
 }, 240000);
