@@ -9,8 +9,10 @@ Cases:
     text on the screen when the next frame comes due, and a switch back shows the picture
     again; a key ends the run with exit 0, the console's text as before and the key left
     unread.
-  stopped: a stop gives the console back and a continue takes it again; an ending signal gives
-    it back, and after SIGKILL a switch away and back does.
+  stopped: a stop gives the console back, display and all: a second cube on the same console
+    shows frame 1 and, ended by a key, exits 0 with the console's text as before; a continue
+    takes the display again. An ending signal gives it back, and after SIGKILL a switch away
+    and back does.
   refused: a break (SIGINT) gives ^C and 255; without access to the device, and with the
     display held by another cube, the ASCII picture.
   no_640: a monitor that offers 1280 x 1024 only: frame 1 at twice its size, centred.
@@ -350,8 +352,16 @@ def stopped(line, monitor):
     file_in_guest(line, "/tmp/stopped.stopped", RUN_BOUND)
     within(RUN_BOUND, "the console's screen as before during the stop",
            lambda: same_file(before, monitor.screen("stop")))
+    # The user types cube again at the prompt: the display is free for it, as for any program.
+    line.check("echo second >/tmp/stopped.also.new; mv /tmp/stopped.also.new /tmp/stopped.also")
+    await_frame(monitor, *text_mode, largest_scale(text_mode),
+                "frame 1 of a second cube during the stop")
+    key_ends_run(line, monitor, "second", before, SCREEN_DIFFERS)
+    file_in_guest(line, "/tmp/second.key", RUN_BOUND)  # the key read, not left for the first
+    # The second run's pause alone made the stop longer than the first's pause, which went on
+    # meanwhile: frame 2 is due, and shown at once after frame 1 is drawn anew.
     line.check("touch /tmp/stopped.fg")
-    await_frame(monitor, *text_mode, largest_scale(text_mode), "frame 1 again after fg")
+    await_frame(monitor, *text_mode, largest_scale(text_mode), "frame 2 after fg", frame=2)
     line.check("kill -TERM $(cat /tmp/stopped.pid)")
     status = file_in_guest(line, "/tmp/stopped.status", RUN_BOUND).strip()
     if status != "143":
