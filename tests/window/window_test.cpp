@@ -6,6 +6,7 @@
 #include <gtest/gtest.h>
 
 #include "tests/window/cube_run.h"
+#include "tests/window/x_proxy.h"
 #include "tests/window/x_server.h"
 #include "tests/window/x_window.h"
 
@@ -265,12 +266,14 @@ TEST(CubeWithoutDisplay, AGoneServerAndNoTerminalGiveTheKernelsMessageAndCode1) 
 }
 
 // Servers as users run them: one that takes only clients with its cookie, and so refuses a
-// client without one, and one reached over TCP, named by its address alone or as tcp/ADDRESS.
-// The window opens on each and shows frame 1.
+// client without one; one that asks such a client to authenticate instead, as servers with
+// more authentication schemes do; and one reached over TCP, named by its address alone or as
+// tcp/ADDRESS. The window opens on each and shows frame 1.
 struct ServerCase {
   const char *Name;
   bool Cookie, Tcp;
-  const char *Host; // before the display's number in DISPLAY
+  const char *Host;  // before the display's number in DISPLAY
+  bool Authenticate; // reached through a proxy that asks for authentication
 };
 
 void PrintTo(const ServerCase &Case, std::ostream *Out) {
@@ -302,12 +305,19 @@ TEST_P(CubeWindowOnUsersServer, TheWindowOpens) {
   }
   XServer Server = StartXServer("1600x1200", Access);
   ASSERT_FALSE(Server.Name.empty()) << "Xvfb did not start";
+  std::optional<XProxy> Proxy;
+  if (Case.Authenticate)
+    Proxy.emplace(Server.Name);
+  if (Proxy && Proxy->Name().empty()) {
+    StopXServer(Server);
+    FAIL() << "the proxy found no free display number";
+  }
   // An address, not a name: a fresh system or a container may have no hosts file to say what
   // localhost is.
-  const std::string Name = Case.Host + Server.Name;
+  const std::string Name = Proxy ? Proxy->Name() : Case.Host + Server.Name;
   std::vector<std::string> Environment;
   if (Case.Cookie) {
-    ASSERT_TRUE(AddCookie(Access.AuthorityFile, Server.Name, Cookie)) << "xauth failed";
+    ASSERT_TRUE(AddCookie(Access.AuthorityFile, Name, Cookie)) << "xauth failed";
     Environment.push_back("XAUTHORITY=" + Access.AuthorityFile);
     Display *Stranger = ConnectTo(Name);
     EXPECT_EQ(Stranger, nullptr) << "the server takes clients without the cookie";
@@ -321,14 +331,20 @@ TEST_P(CubeWindowOnUsersServer, TheWindowOpens) {
     StopXServer(Server);
     FAIL() << "the test cannot connect to " << Name;
   }
+  const int Asked = Proxy ? Proxy->AskedToAuthenticate() : 0;
   CubeRun Run = StartCube(CubeStart{.Display = Name, .Environment = Environment});
   const Window Shown = FindCubeWindow(X, Run.Started + 5s);
   EXPECT_NE(Shown, 0u) << "no window on " << Name;
   if (Shown) {
     EXPECT_EQ(WaitForPicture(X, Shown, FrameOne(2, 1280, 960), Clock::now() + 2s), "");
   }
+  // Its look for the server, without a cookie, was answered Authenticate.
+  if (Proxy) {
+    EXPECT_GT(Proxy->AskedToAuthenticate(), Asked) << "cube was never asked to authenticate";
+  }
   StopCube(Run);
   XCloseDisplay(X);
+  Proxy.reset();
   StopXServer(Server);
   if (Case.Cookie)
     unlink(Access.AuthorityFile.c_str());
@@ -337,9 +353,10 @@ TEST_P(CubeWindowOnUsersServer, TheWindowOpens) {
 
 INSTANTIATE_TEST_SUITE_P(
     Servers, CubeWindowOnUsersServer,
-    testing::Values(ServerCase{"WithAccessControl", true, false, ""},
-                    ServerCase{"OverTcp", false, true, "127.0.0.1"},
-                    ServerCase{"OverTcpWithItsProtocol", false, true, "tcp/127.0.0.1"}),
+    testing::Values(ServerCase{"WithAccessControl", true, false, "", false},
+                    ServerCase{"AskingToAuthenticate", true, false, "", true},
+                    ServerCase{"OverTcp", false, true, "127.0.0.1", false},
+                    ServerCase{"OverTcpWithItsProtocol", false, true, "tcp/127.0.0.1", false}),
     [](const testing::TestParamInfo<ServerCase> &Info) { return std::string(Info.param.Name); });
 
 // The window opens at the largest whole multiple of the graphics mode that fits within nine
