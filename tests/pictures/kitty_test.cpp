@@ -135,6 +135,48 @@ TEST(KittyEncoderTest, ScaledImagesRepeatEachPixelAndSitWhereTheLayoutSays) {
     }
 }
 
+// A picture like the cube's at the full size: black bands above and below, and between them
+// slanted and upright edges and a horizontal one, in Colours colours, moved on by Shift.
+void DrawEdges(Framebuffer &Screen, int Colours, int Shift) {
+  for (int Y = 90; Y < 390; ++Y)
+    for (int X = 0; X < Screen.Width; ++X) {
+      const bool Slanted = (X - Y / 2 - Shift + 640) % 160 < 2;
+      const bool Upright = X == 200 + Shift || X == 201 + Shift || X == 479;
+      const bool Level = Y == 150 + Shift && X >= 150 && X < 500;
+      if (Slanted || Upright || Level)
+        Screen.At(X, Y) = static_cast<uint8_t>(15 - (X / 37 + Y / 23) % (Colours - 1));
+    }
+}
+
+// The whole screen at every scale, frame after frame on one layout with the colours in use
+// changing the bits a pixel (4, 1, 2, 1): each image, many times the length of deflate's window
+// when scaled, inflates to the picture with each screen pixel a square of Scale x Scale.
+TEST(KittyEncoderTest, ScaledScreensOfEdgesRoundTripFrameAfterFrame) {
+  for (const int Scale : {1, 2, 3, 4}) {
+    KittyCanvas Canvas;
+    LayOutKitty(Canvas, {.Width = 640, .Height = 480, .Scale = Scale});
+    int Frame = 0;
+    for (const int Colours : {16, 2, 3, 2}) {
+      Framebuffer Screen = Blank(640, 480);
+      DrawEdges(Screen, Colours, 7 * Frame++);
+      WriteKitty(Canvas, Screen);
+      const std::string What = "scale " + std::to_string(Scale) + ", frame " +
+                               std::to_string(Frame) + ", " + std::to_string(Colours) + " colours";
+      const KittyImage Image = OnlyImage(Canvas.Out);
+      ASSERT_EQ(Image.Width, 640 * Scale) << What;
+      ASSERT_EQ(Image.Height, 480 * Scale) << What;
+      EXPECT_EQ(Image.Bits, Colours == 2 ? 1 : Colours == 3 ? 2 : 4) << What;
+      size_t Wrong = Image.Pixels.size(); // the first pixel that is not the screen's
+      for (size_t I = 0; I < Image.Pixels.size() && Wrong == Image.Pixels.size(); ++I)
+        if (Image.Pixels[I] != EgaColour(Screen.At(static_cast<int>(I % Image.Width) / Scale,
+                                                   static_cast<int>(I / Image.Width) / Scale)))
+          Wrong = I;
+      EXPECT_EQ(Wrong, Image.Pixels.size())
+          << What << ", pixel " << Wrong % Image.Width << ", " << Wrong / Image.Width;
+    }
+  }
+}
+
 // The worst case, noise in all sixteen colours, fits the buffers made at layout.
 TEST(KittyEncoderTest, WritingAllocatesNothing) {
   std::mt19937 Random(5);

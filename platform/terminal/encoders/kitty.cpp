@@ -59,22 +59,17 @@ constexpr size_t ChunkBytes = 3072; // 4096 bytes of base64, the most a chunk ma
 constexpr uint8_t Signature[] = {0x89, 'P', 'N', 'G', '\r', '\n', 0x1A, '\n'};
 constexpr size_t ChunkFrame = 12; // length, type and CRC around a PNG chunk's data
 constexpr size_t HeaderData = 13;
-constexpr int WindowBits = 15, MemoryLevel = 8; // zlib's defaults
-
-// How deflate goes about the rows of an image at Scale. At scale 1 they are the screen's own
-// pixels, whose repeats across rows a thorough search finds; each larger scale adds rows that
-// repeat the one above, all zeros after their filter, and widens every run of a colour, so that
-// a quicker search loses little, and from scale 3 on, runs of one byte are nearly all there is
-// and deflate looks for nothing else: as small as before, several times faster.
-struct Deflating {
-  int Level, Strategy;
-};
-
-Deflating DeflatingFor(int Scale) {
-  if (Scale <= 1)
-    return {6, Z_FILTERED};
-  return Scale == 2 ? Deflating{4, Z_FILTERED} : Deflating{Z_BEST_SPEED, Z_RLE};
-}
+// deflate looks only for runs of one byte, which is nearly all there is in the rows once they
+// are filtered (see PackRows), and so makes no use of its window. Yet each time the window
+// fills, zlib moves it and every entry of its tables with it, which for an image of several
+// windows' length costs more than the compression itself. So the rows go in segments that fill
+// the window just short of that, each after a full flush, which starts the window anew for a few
+// bytes; tables smaller than the default are cleared at each and cost next to nothing in size.
+constexpr int Level = Z_BEST_SPEED, Strategy = Z_RLE, WindowBits = 15, MemoryLevel = 6;
+constexpr size_t Segment = (size_t{2} << WindowBits) - 1024;
+constexpr size_t FlushBytes = 16; // the most a full flush adds: ends of blocks, a stored block
+constexpr size_t ZlibFrame = 6;   // the zlib header before the deflate data, the Adler-32 after
+constexpr uint32_t AdlerBase = 65521;
 
 KittyCanvas Canvas;
 
@@ -121,43 +116,118 @@ bool Dark(const uint8_t *P) {
   return Eight == 0;
 }
 
-// Packs Screen's rows at C.Scale image pixels a screen pixel with Bits bits a pixel, each pixel
-// its colour's place in the PNG palette. Each screen row gives one image row after filter type
-// 0 (none) and, when scaled, the rows that repeat it after filter type 2 (up): all zero bytes,
-// which cost next to nothing compressed. Colour 0 is always in place 0.
-template <int Bits>
-void PackRows(KittyCanvas &C, const Framebuffer &Screen, const uint8_t (&Entry)[PaletteSize]) {
-  constexpr int PerByte = 8 / Bits;
-  const int Scale = C.Scale, Wide = C.Width * Scale;
-  const size_t Row = RowBytes(Wide, Bits);
-  uint8_t *Out = C.Rows.data();
-  for (int Y = 0; Y < C.Height; ++Y) {
-    const uint8_t *Pixel = &Screen.Pixels[static_cast<size_t>(Y) * C.Width];
-    *Out++ = 0;
-    int X = 0;
-    for (; X + 8 <= C.Width; X += 8) { // eight screen pixels fill Bits * Scale bytes
-      if (Dark(Pixel + X)) {
-        Out = std::fill_n(Out, Bits * Scale, 0);
-        continue;
-      }
-      for (int Byte = 0; Byte < Bits * Scale; ++Byte) {
-        unsigned Packed = 0;
-        for (int I = 0; I < PerByte; ++I)
-          Packed = Packed << Bits | Entry[Pixel[X + (Byte * PerByte + I) / Scale]];
-        *Out++ = static_cast<uint8_t>(Packed);
-      }
+void Add(KittyRowSums &Sums, size_t At, unsigned Byte) {
+  Sums.Sum += Byte;
+  Sums.Moment += At * Byte;
+}
+
+uint32_t Adler32(const KittyRowSums &Sums, size_t Length) {
+  const uint64_t A = (1 + Sums.Sum) % AdlerBase;
+  const uint64_t B = (Length + Length * Sums.Sum - Sums.Moment) % AdlerBase;
+  return static_cast<uint32_t>(B << 16 | A);
+}
+
+// Makes Rows hold the image rows at Bits bits a pixel as far as they do not depend on the
+// screen: when scaled, each screen row is followed by the rows that repeat it, after filter
+// type 2 (up) all zero bytes, which cost next to nothing compressed. Returns their sums.
+KittyRowSums RepeatRows(KittyCanvas &C, int Bits) {
+  const size_t Row = RowBytes(C.Width * C.Scale, Bits);
+  std::fill(C.Rows.begin(), C.Rows.end(), 0);
+  KittyRowSums Sums;
+  for (size_t At = 0; At < static_cast<size_t>(C.Height) * C.Scale * Row; At += Row)
+    if (At / Row % C.Scale != 0) {
+      C.Rows[At] = 2;
+      Add(Sums, At, 2);
     }
-    for (int At = X * Scale; At < Wide; At += PerByte) { // the last bytes, filled up with zeros
+  return Sums;
+}
+
+// The bytes of a row that may be other than zero, from First up to Last; none when they meet.
+struct Span {
+  size_t First = 0, Last = 0;
+};
+
+// Packs the Width pixels from Pixel into Out, which is all zeros, at Scale image pixels a pixel
+// with Bits bits a pixel, each pixel its colour's place in the PNG palette. Colour 0 is always
+// in place 0, so dark pixels, most of them, are left as they are.
+template <int Bits>
+Span PackRow(const uint8_t *Pixel, int Width, int Scale, const uint8_t (&Entry)[PaletteSize],
+             uint8_t *Out) {
+  constexpr int PerByte = 8 / Bits;
+  const int Wide = Width * Scale;
+  uint8_t *const Start = Out;
+  Span Lit{static_cast<size_t>(-1), 0};
+  int X = 0;
+  for (; X + 8 <= Width; X += 8, Out += Bits * Scale) { // eight pixels fill Bits * Scale bytes
+    if (Dark(Pixel + X))
+      continue;
+    for (int Byte = 0; Byte < Bits * Scale; ++Byte) {
       unsigned Packed = 0;
       for (int I = 0; I < PerByte; ++I)
-        Packed = Packed << Bits | (At + I < Wide ? Entry[Pixel[(At + I) / Scale]] : 0);
-      *Out++ = static_cast<uint8_t>(Packed);
+        Packed = Packed << Bits | Entry[Pixel[X + (Byte * PerByte + I) / Scale]];
+      Out[Byte] = static_cast<uint8_t>(Packed);
     }
-    for (int Again = 1; Again < Scale; ++Again) {
-      *Out++ = 2;
-      Out = std::fill_n(Out, Row - 1, 0);
-    }
+    Lit.First = std::min(Lit.First, static_cast<size_t>(Out - Start));
+    Lit.Last = static_cast<size_t>(Out - Start) + Bits * Scale;
   }
+  for (int At = X * Scale; At < Wide; At += PerByte, ++Out) { // the last bytes, filled up with 0
+    unsigned Packed = 0;
+    for (int I = 0; I < PerByte; ++I)
+      Packed = Packed << Bits | (At + I < Wide ? Entry[Pixel[(At + I) / Scale]] : 0);
+    *Out = static_cast<uint8_t>(Packed);
+    Lit.First = std::min(Lit.First, static_cast<size_t>(Out - Start));
+    Lit.Last = static_cast<size_t>(Out - Start) + 1;
+  }
+  return Lit.First < Lit.Last ? Lit : Span{};
+}
+
+// Packs Screen's rows into the rows of the image that show them; the rows that repeat them are
+// in place. Each row goes after the filter that leaves fewer bytes other than zero: type 0
+// (none), or type 2 (up), the difference from the row above, which the screen row before shows,
+// and which takes the nearly vertical edges away. deflate then finds little but runs of zero
+// bytes, and looks for nothing else. Returns the sums of the bytes it wrote.
+template <int Bits>
+KittyRowSums PackRows(KittyCanvas &C, const Framebuffer &Screen,
+                      const uint8_t (&Entry)[PaletteSize]) {
+  const size_t Row = RowBytes(C.Width * C.Scale, Bits);
+  uint8_t *const Above = C.Above.data(); // the screen row before, packed, without its filter
+  std::fill_n(Above, Row - 1, 0);
+  Span Before;
+  KittyRowSums Sums;
+  for (int Y = 0; Y < C.Height; ++Y) {
+    uint8_t *const Start = &C.Rows[static_cast<size_t>(Y) * C.Scale * Row];
+    uint8_t *const Line = Start + 1;
+    std::fill_n(Start, Row, 0);
+    const Span Now = PackRow<Bits>(&Screen.Pixels[static_cast<size_t>(Y) * C.Width], C.Width,
+                                   C.Scale, Entry, Line);
+    const Span Both = Now.First == Now.Last         ? Before
+                      : Before.First == Before.Last ? Now
+                                                    : Span{std::min(Now.First, Before.First),
+                                                           std::max(Now.Last, Before.Last)};
+    size_t Plain = 0, Up = 0;
+    if (Now.First < Now.Last && Before.First < Before.Last)
+      for (size_t I = Both.First; I < Both.Last; ++I) {
+        Plain += Line[I] != 0;
+        Up += Line[I] != Above[I];
+      }
+    const bool ByUp = Up < Plain;
+    for (size_t I = Both.First; I < Both.Last; ++I) {
+      const uint8_t Byte = Line[I];
+      if (ByUp)
+        Line[I] = static_cast<uint8_t>(Byte - Above[I]);
+      Above[I] = Byte;
+    }
+    const size_t Place = static_cast<size_t>(Line - C.Rows.data());
+    for (size_t I = Both.First; I < Both.Last; ++I)
+      if (Line[I])
+        Add(Sums, Place + I, Line[I]);
+    if (ByUp) {
+      *Start = 2;
+      Add(Sums, Place - 1, 2);
+    }
+    Before = Now;
+  }
+  return Sums;
 }
 
 // Marks the colours that Screen shows.
@@ -185,12 +255,15 @@ size_t MakePng(KittyCanvas &C, const Framebuffer &Screen) {
     if (Used[Colour])
       Entry[Colour] = static_cast<uint8_t>(Colours++);
   const int Bits = Colours <= 2 ? 1 : Colours <= 4 ? 2 : 4;
-  if (Bits == 1)
-    PackRows<1>(C, Screen, Entry);
-  else if (Bits == 2)
-    PackRows<2>(C, Screen, Entry);
-  else
-    PackRows<4>(C, Screen, Entry);
+  if (Bits != C.RowsBits) {
+    C.Repeats = RepeatRows(C, Bits);
+    C.RowsBits = Bits;
+  }
+  KittyRowSums Sums = Bits == 1   ? PackRows<1>(C, Screen, Entry)
+                      : Bits == 2 ? PackRows<2>(C, Screen, Entry)
+                                  : PackRows<4>(C, Screen, Entry);
+  Sums.Sum += C.Repeats.Sum;
+  Sums.Moment += C.Repeats.Moment;
 
   uint8_t *Out = std::copy(std::begin(Signature), std::end(Signature), C.Png.data());
   uint8_t *Data = Out + 8;
@@ -210,15 +283,22 @@ size_t MakePng(KittyCanvas &C, const Framebuffer &Screen) {
     }
   Out = CloseChunk(Out, "PLTE", static_cast<size_t>(Colours) * 3);
 
+  // The zlib stream: its header, deflate's raw data, the rows' Adler-32.
+  const size_t Length = static_cast<size_t>(C.Height) * C.Scale * RowBytes(C.Width * C.Scale, Bits);
+  Data = Out + 8;
+  std::copy(std::begin(C.ZlibHeader), std::end(C.ZlibHeader), Data);
   z_stream &Z = *C.Deflate;
   Zlib()->DeflateReset(&Z);
-  Z.next_in = C.Rows.data();
-  Z.avail_in = static_cast<uInt>(static_cast<size_t>(C.Height) * C.Scale *
-                                 RowBytes(C.Width * C.Scale, Bits));
-  Z.next_out = Out + 8;
-  Z.avail_out = static_cast<uInt>(C.Png.data() + C.Png.size() - (Out + 8) - 4 - ChunkFrame);
-  Zlib()->Deflate(&Z, Z_FINISH); // the buffer holds deflateBound's worst case, so this is the end
-  Out = CloseChunk(Out, "IDAT", Z.total_out);
+  Z.next_out = Data + 2;
+  Z.avail_out = static_cast<uInt>(C.Png.data() + C.Png.size() - (Data + 2) - 4 - 4 - ChunkFrame);
+  // The buffer holds the worst case, so each call takes all its input and the last is the end.
+  for (size_t At = 0; At < Length; At += Segment) {
+    Z.next_in = C.Rows.data() + At;
+    Z.avail_in = static_cast<uInt>(std::min(Segment, Length - At));
+    Zlib()->Deflate(&Z, At + Segment >= Length ? Z_FINISH : Z_FULL_FLUSH);
+  }
+  Put32(Data + 2 + Z.total_out, Adler32(Sums, Length));
+  Out = CloseChunk(Out, "IDAT", Z.total_out + ZlibFrame);
   Out = CloseChunk(Out, "IEND", 0);
   return static_cast<size_t>(Out - C.Png.data());
 }
@@ -275,15 +355,20 @@ void LayOutKitty(KittyCanvas &Canvas, const PictureLayout &Layout) {
   C.Shown.assign(static_cast<size_t>(C.Width) * C.Height, 0);
   const size_t Rows = static_cast<size_t>(C.Height) * C.Scale * RowBytes(C.Width * C.Scale, 4);
   C.Rows.assign(Rows, 0);
+  C.Above.assign(RowBytes(C.Width * C.Scale, 4), 0);
   C.Deflate.reset(new z_stream{});
-  const Deflating How = DeflatingFor(C.Scale);
-  if (Z->DeflateInit2(C.Deflate.get(), How.Level, Z_DEFLATED, WindowBits, MemoryLevel, How.Strategy,
+  // Deflate with a window of 32 KB, the fastest level (0 in the level's two bits), and the
+  // check that makes the two bytes a multiple of 31.
+  C.ZlibHeader[0] = 0x78;
+  C.ZlibHeader[1] = static_cast<uint8_t>(31 - (0x78 << 8) % 31);
+  if (Z->DeflateInit2(C.Deflate.get(), Level, Z_DEFLATED, -WindowBits, MemoryLevel, Strategy,
                       ZLIB_VERSION, static_cast<int>(sizeof(z_stream))) != Z_OK) {
     delete C.Deflate.release(); // nothing to end
     throw std::bad_alloc();
   }
-  const size_t Png = sizeof Signature + ChunkFrame * 4 + HeaderData + PaletteSize * 3 +
-                     Z->DeflateBound(C.Deflate.get(), static_cast<uLong>(Rows));
+  const size_t Png = sizeof Signature + ChunkFrame * 4 + HeaderData + PaletteSize * 3 + ZlibFrame +
+                     Z->DeflateBound(C.Deflate.get(), static_cast<uLong>(Rows)) +
+                     Rows / Segment * FlushBytes;
   C.Png.assign(Png, 0);
   C.Repaint = true;
   const size_t Base64 = (Png + 2) / 3 * 4;

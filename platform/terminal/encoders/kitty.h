@@ -21,6 +21,13 @@ struct DeflateEnd {
   void operator()(z_stream *Stream) const;
 };
 
+// The sums that make the Adler-32 of the image rows, which the zlib stream ends with: over N
+// bytes, the byte b at place i adds b to the first sum and (N - i) b to the second, so zero
+// bytes, nearly all of them, add nothing and need not be read.
+struct KittyRowSums {
+  uint64_t Sum = 0, Moment = 0; // of b, and of i b
+};
+
 struct KittyCanvas {
   int Width = 0, Height = 0;                     // the screen in pixels
   int Scale = 1;                                 // image pixels a screen pixel, each way
@@ -30,8 +37,12 @@ struct KittyCanvas {
   std::string Black;                             // what clears the screen around it for a repaint
   std::vector<uint8_t> Shown;                    // the pixels the terminal shows now
   std::vector<uint8_t> Rows;                     // the image's rows as PNG packs them
+  int RowsBits = 0;                              // the bits a pixel they are laid out for, or 0
+  KittyRowSums Repeats;                          // the sums of those that repeat a screen row
+  std::vector<uint8_t> Above;                    // room for a screen row while they are packed
   std::vector<uint8_t> Png;                      // the image file
   std::unique_ptr<z_stream, DeflateEnd> Deflate; // made for the layout, reset for every image
+  uint8_t ZlibHeader[2] = {};                    // what the zlib stream begins with
   bool Repaint = true; // the next output clears the screen and sends the image
   std::string Out;     // terminal output of the last WriteKitty; empty when unchanged
 };
