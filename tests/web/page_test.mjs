@@ -90,12 +90,13 @@ async function record(browser) {
 // Lets the page's virtual time run on by ms; while a file is on its way, time waits for it
 // unless the policy is advance. On a loaded machine the browser has now and then kept the end
 // of a budget to itself, and the test waited for ever: each wait is bounded on the real clock,
-// and past the bound the page's clock (Date.now() runs on virtual time too) says what is left
-// of the budget, which is granted again.
+// and past the bound the budget is granted again. Where the time must be exact, the page's
+// clock (Date.now() runs on virtual time too) says what is left of it; the small steps that let
+// the browser work do without, as asking the page takes it from that work.
 const StallMs = 20000;
-async function advance(browser, ms, policy = 'pauseIfNetworkFetchesPending') {
-  const end = await browser.evaluate('Date.now()') + ms;
-  for (let left = ms; left > 0; left = end - await browser.evaluate('Date.now()')) {
+async function advance(browser, ms, policy = 'pauseIfNetworkFetchesPending', exact = true) {
+  const end = exact ? await browser.evaluate('Date.now()') + ms : 0;
+  for (let left = ms; left > 0; left = exact ? end - await browser.evaluate('Date.now()') : ms) {
     const expired = browser.next('Emulation.virtualTimeBudgetExpired');
     await browser.send('Emulation.setVirtualTimePolicy', { policy, budget: left });
     let bound;
@@ -104,7 +105,7 @@ async function advance(browser, ms, policy = 'pauseIfNetworkFetchesPending') {
     clearTimeout(bound);
     if (!gaveUp) return;
     console.error(`virtual time: no end of a budget of ${left} ms within ${StallMs} ms; ` +
-      'granting what is left again');
+      'granting it again');
   }
 }
 
@@ -122,7 +123,7 @@ async function whileTimeRuns(browser, promise) {
   const deadline = Date.now() + 120000;
   while (!settled) {
     if (Date.now() > deadline) fail('the browser did not render within 120 s');
-    await advance(browser, 10);
+    await advance(browser, 10, undefined, false);
     await new Promise((resolve) => setTimeout(resolve, 10));
   }
   return done;
@@ -143,17 +144,29 @@ const frame = (n) => (References[n] ??= reference(n));
 
 const presentedCount = async (browser) => (await browser.evaluate('Presented')).length;
 
-// A screenshot of the window, and the number of the frame presented last as it was taken.
-// Virtual time runs while the browser takes it on its real clock, and on a loaded machine may
-// run on into a later pause.
+// A screenshot of the window, and the numbers of the frames it may show: those presented from
+// just before it was taken to just after. Virtual time runs while the browser takes it on its
+// real clock, and on a loaded machine runs on into later pauses, as often as not with each try.
 async function screenshot(browser) {
-  for (;;) {
-    const shown = await presentedCount(browser);
-    const { data } =
-      await whileTimeRuns(browser, browser.send('Page.captureScreenshot', { format: 'png' }));
-    if (await presentedCount(browser) === shown) // else a new frame came as it was taken
-      return { screen: decodePng(Buffer.from(data, 'base64')), shown };
-  }
+  const first = await presentedCount(browser);
+  const { data } =
+    await whileTimeRuns(browser, browser.send('Page.captureScreenshot', { format: 'png' }));
+  const last = await presentedCount(browser);
+  const shown = Array.from({ length: last - first + 1 }, (_, i) => first + i);
+  return { screen: decodePng(Buffer.from(data, 'base64')), shown };
+}
+
+// Fails unless expect(n), which fails when the screenshot is not as frame n would make it,
+// passes for one of the frames shown; with the reason for each.
+function expectOneOf(shown, expect) {
+  const reasons = [];
+  for (const n of shown)
+    try {
+      return expect(n);
+    } catch (error) {
+      reasons.push(error.message);
+    }
+  fail(reasons.join('; '));
 }
 
 // What the page shows: the canvas or the text screen, the text, and the times of presentation.
@@ -261,13 +274,15 @@ const Cases = {
         fail(`window ${width} x ${height} at ${ratio}: canvas at ${actual}, not ${expected}`);
       if (!shot && !whole) continue;
       const { screen, shown } = await screenshot(browser);
-      const what = `the window ${width} x ${height} at ${ratio}, frame ${shown}`;
-      if (shot)
-        expectPicture(screen.rgb,
-          scaledOnBlack(frame(shown), shot.scale, ...shot.at, screen.width, screen.height),
-          screen.width, what);
-      else
-        expectWhole(screen, frame(shown), whole, place[0] * ratio, place[1] * ratio, what);
+      expectOneOf(shown, (n) => {
+        const what = `the window ${width} x ${height} at ${ratio}, frame ${n}`;
+        if (shot)
+          expectPicture(screen.rgb,
+            scaledOnBlack(frame(n), shot.scale, ...shot.at, screen.width, screen.height),
+            screen.width, what);
+        else
+          expectWhole(screen, frame(n), whole, place[0] * ratio, place[1] * ratio, what);
+      });
     }
     const last = await browser.evaluate('Presented.at(-1)');
     const shown = await presented();
@@ -517,9 +532,9 @@ async function expectLayout(browser, { window: [width, height, ratio], place, sh
     fail(`window ${width} x ${height} at ${ratio}: canvas at ${actual}, not ${place}`);
   if (!shot) return;
   const { screen, shown } = await screenshot(browser);
-  expectPicture(screen.rgb,
-    scaledOnBlack(frame(shown), shot.scale, ...shot.at, screen.width, screen.height), screen.width,
-    `the window ${width} x ${height} at ${ratio}, frame ${shown}`);
+  expectOneOf(shown, (n) => expectPicture(screen.rgb,
+    scaledOnBlack(frame(n), shot.scale, ...shot.at, screen.width, screen.height), screen.width,
+    `the window ${width} x ${height} at ${ratio}, frame ${n}`));
 }
 
 // The page in a folder of its own without the named file; the folder goes at the end.
