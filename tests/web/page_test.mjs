@@ -88,9 +88,9 @@ async function record(browser) {
 }
 
 // Lets the page's virtual time run on by ms; while a file is on its way, time waits for it
-// unless the policy is advance. On a loaded machine the browser has now and then kept the end
-// of a budget to itself, and the test waited for ever: each wait is bounded on the real clock,
-// and past the bound the budget is granted again. Where the time must be exact, the page's
+// unless the policy is advance. Headless Chromium has been known to never say that a budget
+// has run out, which would leave the test waiting for ever: each wait is bounded on the real
+// clock, and past the bound the budget is granted again. Where the time must be exact, the page's
 // clock (Date.now() runs on virtual time too) says what is left of it; the small steps that let
 // the browser work do without, as asking the page takes it from that work.
 const StallMs = 20000;
