@@ -1,5 +1,6 @@
 #include "tests/window/cube_run.h"
 
+#include "tests/support/child_process.h"
 #include "tests/support/processor_time.h"
 
 #include <algorithm>
@@ -9,7 +10,6 @@
 #include <poll.h>
 #include <sys/resource.h>
 #include <sys/wait.h>
-#include <thread>
 #include <unistd.h>
 
 namespace {
@@ -86,17 +86,10 @@ CubeRun StartCube(const CubeStart &How) {
 }
 
 std::optional<int> WaitForExit(CubeRun &Run, Clock::time_point Deadline) {
-  for (;;) {
-    int Status;
-    if (Run.Pid > 0 && waitpid(Run.Pid, &Status, WNOHANG) == Run.Pid) {
-      Run.Ended = Clock::now();
-      Run.Pid = -1;
-      return WIFEXITED(Status) ? WEXITSTATUS(Status) : 128 + WTERMSIG(Status);
-    }
-    if (Run.Pid <= 0 || Clock::now() >= Deadline)
-      return std::nullopt;
-    std::this_thread::sleep_for(5ms);
-  }
+  const std::optional<int> Code = ExitCodeBy(Run.Pid, Deadline);
+  if (Code)
+    Run.Ended = Clock::now();
+  return Code;
 }
 
 std::chrono::milliseconds ProcessorTime(const CubeRun &Run) {
@@ -104,12 +97,7 @@ std::chrono::milliseconds ProcessorTime(const CubeRun &Run) {
 }
 
 std::string ErrorText(CubeRun &Run) {
-  std::string Text;
-  char Buffer[256];
-  ssize_t Length;
-  while (Run.ErrorOutput >= 0 && (Length = read(Run.ErrorOutput, Buffer, sizeof Buffer)) > 0)
-    Text.append(Buffer, static_cast<size_t>(Length));
-  return Text;
+  return PipeText(Run.ErrorOutput);
 }
 
 void StopCube(CubeRun &Run) {

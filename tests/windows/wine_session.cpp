@@ -1,5 +1,6 @@
 #include "tests/windows/wine_session.h"
 
+#include "tests/support/child_process.h"
 #include "tests/window/x_window.h"
 
 #include <csignal>
@@ -7,7 +8,6 @@
 #include <fcntl.h>
 #include <string>
 #include <sys/wait.h>
-#include <thread>
 #include <unistd.h>
 
 namespace {
@@ -118,25 +118,11 @@ void StartCubeExe(WineSession &Session, bool NoDesktop, const char *Program) {
 }
 
 std::optional<int> WaitForExit(WineSession &Session, Clock::time_point Deadline) {
-  for (;;) {
-    int Code;
-    if (Session.Pid > 0 && waitpid(Session.Pid, &Code, WNOHANG) == Session.Pid) {
-      Session.Pid = -1;
-      return WIFEXITED(Code) ? WEXITSTATUS(Code) : 128 + WTERMSIG(Code);
-    }
-    if (Clock::now() >= Deadline)
-      return {};
-    std::this_thread::sleep_for(10ms);
-  }
+  return ExitCodeBy(Session.Pid, Deadline);
 }
 
 std::string ErrorText(WineSession &Session) {
-  std::string Text;
-  char Chunk[512];
-  ssize_t Got;
-  while (Session.ErrorOutput >= 0 && (Got = read(Session.ErrorOutput, Chunk, sizeof Chunk)) > 0)
-    Text.append(Chunk, static_cast<size_t>(Got));
-  return Text;
+  return PipeText(Session.ErrorOutput);
 }
 
 void StopSession(WineSession &Session) {
