@@ -7,7 +7,7 @@
 #include <emscripten.h>
 
 #include <cstdint>
-#include <vector>
+#include <memory>
 
 namespace {
 
@@ -74,24 +74,27 @@ EM_JS(void, HideCanvas, (), {
   document.getElementById("text").hidden = false;
 });
 
-std::vector<uint8_t> Picture; // the screen through the palette, four bytes a pixel: R, G, B, A
+// The screen through the palette, a pixel a word: in WebAssembly's little-endian memory its bytes
+// are R, G, B and A, as the canvas takes them. Every word is written before a picture is drawn,
+// so none is cleared first.
+std::unique_ptr<uint32_t[]> Picture;
+uint32_t Colours[PaletteSize];
 
 bool Open() {
   if (!ShowCanvas(Screen.Width, Screen.Height))
     return false;
-  Picture.assign(Screen.Pixels.size() * 4, 0xFF);
+  Picture.reset(new uint32_t[Screen.Pixels.size()]);
+  for (int Index = 0; Index < PaletteSize; ++Index)
+    Colours[Index] =
+        Palette[Index].R | Palette[Index].G << 8 | Palette[Index].B << 16 | 0xFFu << 24;
   return true;
 }
 
 void Present() {
-  uint8_t *To = Picture.data();
-  for (const uint8_t Index : Screen.Pixels) {
-    *To++ = Palette[Index].R;
-    *To++ = Palette[Index].G;
-    *To++ = Palette[Index].B;
-    *To++ = 0xFF;
-  }
-  DrawCanvas(Picture.data(), Screen.Width, Screen.Height);
+  uint32_t *To = Picture.get();
+  for (const uint8_t Index : Screen.Pixels)
+    *To++ = Colours[Index];
+  DrawCanvas(reinterpret_cast<const uint8_t *>(Picture.get()), Screen.Width, Screen.Height);
 }
 
 // The browser redraws and rescales the canvas by itself, and it never closes from the page: the
@@ -103,7 +106,7 @@ DisplayEvent Wait(int TimeoutMs) {
 
 void Close() {
   HideCanvas();
-  Picture = {};
+  Picture.reset();
 }
 
 // A page has no terminal to give back, and is never stopped.
