@@ -1,8 +1,9 @@
 // What loading the page costs in headless Chromium or Firefox, on real time, beside a minimal
 // canvas page that draws the same frame 1 from a small array in its own inline script: the
-// bytes each loads, and the time from navigation to frame 1 on the canvas, over several loads
-// of each, taken in turns, with the cache off. Both are served on this machine, the page's
-// files in the compressed copies that ./web.sh would send.
+// bytes each loads, and two times from navigation, over several loads of each, taken in turns,
+// with the cache off: to frame 1 drawn on the canvas, and to frame 1 shown, the end of the
+// browser's first rendering of the page after that drawing, which paints it. Both are served
+// on this machine, the page's files in the compressed copies that ./web.sh would send.
 //   node --experimental-websocket bench/web_load.mjs PAGE_FOLDER [LOADS] [chromium|firefox]
 import { launchChromium } from '../tests/web/chromium.mjs';
 import { launchFirefox } from '../tests/web/firefox.mjs';
@@ -15,11 +16,20 @@ import { brotliCompressSync, gzipSync } from 'node:zlib';
 const [folder, loads = '10', browserName = 'chromium'] = process.argv.slice(2);
 const Width = 640, Height = 480;
 
-// The time of the first drawing on the canvas, from the start of navigation.
+// The times of the first drawing on the canvas and of the end of the rendering that follows it,
+// from the start of navigation: a message sent as that rendering starts is taken when it ends.
 const recordFirstFrame = `window.FirstFrame = null;
+  window.FrameShown = null;
   const Draw = CanvasRenderingContext2D.prototype.putImageData;
   CanvasRenderingContext2D.prototype.putImageData = function (...Arguments) {
-    FirstFrame ??= performance.now();
+    if (FirstFrame === null) {
+      FirstFrame = performance.now();
+      requestAnimationFrame(() => {
+        const Channel = new MessageChannel();
+        Channel.port1.onmessage = () => { FrameShown = performance.now(); };
+        Channel.port2.postMessage(null);
+      });
+    }
     return Draw.apply(this, Arguments);
   };`;
 
@@ -45,20 +55,22 @@ const Browsers = {
   },
 };
 
-// Loads url and returns the time to frame 1 and the bytes of each file as they came over the
-// network, headers included.
+// Loads url and returns the times to frame 1 drawn and shown and the bytes of each file as they
+// came over the network, headers included.
 async function load(browser, url) {
   await browser.navigate(url);
-  let frame = null;
-  for (let tries = 0; frame === null; ++tries) {
-    if (tries === 1000) throw new Error(`no frame from ${url} within 10 s`);
+  let times = null;
+  for (let tries = 0; times === null; ++tries) {
+    if (tries === 1000) throw new Error(`no frame shown from ${url} within 10 s`);
     await new Promise((go) => setTimeout(go, 10));
-    frame = await browser.evaluate('window.FirstFrame ?? null').catch(() => null);
+    times = await browser.evaluate('window.FrameShown ? [FirstFrame, FrameShown] : null')
+      .catch(() => null);
   }
+  const [frame, shown] = times;
   const sizes = await browser.evaluate(`performance.getEntries()
     .filter((Entry) => Entry.transferSize !== undefined)
     .map((Entry) => [new URL(Entry.name).pathname, Entry.transferSize])`);
-  return { frame, sizes };
+  return { frame, shown, sizes };
 }
 
 // A page that draws the picture, the canvas's RGBA pixels, from runs of like pixels in an
@@ -113,27 +125,34 @@ try {
   writeFileSync(join(minimalFolder, 'index.html.br'), brotliCompressSync(html));
   minimal = { url: await serve(minimalFolder) };
 
-  const results = { page: [], minimal: [] };
+  const results = { page: { drawn: [], shown: [] }, minimal: { drawn: [], shown: [] } };
   let sizes = {};
   for (let round = 0; round < Number(loads); ++round)
     for (const [name, { url }] of Object.entries({ page, minimal })) {
-      const { frame, sizes: loaded } = await load(browser, url);
-      results[name].push(frame);
+      const { frame, shown, sizes: loaded } = await load(browser, url);
+      results[name].drawn.push(frame);
+      results[name].shown.push(shown);
       sizes[name] = loaded;
     }
 
   const median = (times) => [...times].sort((a, b) => a - b)[times.length >> 1];
-  for (const [name, times] of Object.entries(results)) {
+  const spread = (times) => {
     const sorted = [...times].sort((a, b) => a - b);
+    return `median ${median(times).toFixed(1)} ms, least ${sorted[0].toFixed(1)} ms, ` +
+      `most ${sorted.at(-1).toFixed(1)} ms`;
+  };
+  for (const [name, { drawn, shown }] of Object.entries(results)) {
     const total = sizes[name].reduce((sum, [, size]) => sum + size, 0);
     console.log(`${name}: ${sizes[name].map(([file, size]) => `${file} ${size}`).join(', ')}; ` +
       `${total} bytes in all, with the HTTP headers`);
-    console.log(`${name}: navigation to frame 1 in ${browserName}: median ` +
-      `${median(times).toFixed(1)} ms, least ${sorted[0].toFixed(1)} ms, ` +
-      `most ${sorted.at(-1).toFixed(1)} ms over ${times.length} loads`);
+    console.log(`${name}: navigation to frame 1 drawn in ${browserName}: ${spread(drawn)} ` +
+      `over ${drawn.length} loads`);
+    console.log(`${name}: navigation to frame 1 shown in ${browserName}: ${spread(shown)}`);
   }
-  console.log(`the page takes ${(median(results.page) / median(results.minimal)).toFixed(2)}` +
-    ` times the minimal page's time to frame 1`);
+  for (const what of ['drawn', 'shown'])
+    console.log(`the page takes ${(median(results.page[what]) /
+        median(results.minimal[what])).toFixed(2)} times the minimal page's time to frame 1 ` +
+        what);
 } finally {
   await browser.close();
   rmSync(minimalFolder, { recursive: true, force: true });
