@@ -69,6 +69,9 @@ constexpr int Level = Z_BEST_SPEED, Strategy = Z_RLE, WindowBits = 15, MemoryLev
 constexpr size_t Segment = (size_t{2} << WindowBits) - 1024;
 constexpr size_t FlushBytes = 16; // the most a full flush adds: ends of blocks, a stored block
 constexpr size_t ZlibFrame = 6;   // the zlib header before the deflate data, the Adler-32 after
+// The zlib header: deflate with a window of 32 KB, the fastest level (0 in the level's two bits),
+// and the check that makes the two bytes a multiple of 31.
+constexpr uint8_t ZlibHeader[] = {0x78, 31 - (0x78 << 8) % 31};
 constexpr uint32_t AdlerBase = 65521;
 
 KittyCanvas Canvas;
@@ -286,7 +289,7 @@ size_t MakePng(KittyCanvas &C, const Framebuffer &Screen) {
   // The zlib stream: its header, deflate's raw data, the rows' Adler-32.
   const size_t Length = static_cast<size_t>(C.Height) * C.Scale * RowBytes(C.Width * C.Scale, Bits);
   Data = Out + 8;
-  std::copy(std::begin(C.ZlibHeader), std::end(C.ZlibHeader), Data);
+  std::copy(std::begin(ZlibHeader), std::end(ZlibHeader), Data);
   z_stream &Z = *C.Deflate;
   Zlib()->DeflateReset(&Z);
   Z.next_out = Data + 2;
@@ -357,10 +360,6 @@ void LayOutKitty(KittyCanvas &Canvas, const PictureLayout &Layout) {
   C.Rows.assign(Rows, 0);
   C.Above.assign(RowBytes(C.Width * C.Scale, 4), 0);
   C.Deflate.reset(new z_stream{});
-  // Deflate with a window of 32 KB, the fastest level (0 in the level's two bits), and the
-  // check that makes the two bytes a multiple of 31.
-  C.ZlibHeader[0] = 0x78;
-  C.ZlibHeader[1] = static_cast<uint8_t>(31 - (0x78 << 8) % 31);
   if (Z->DeflateInit2(C.Deflate.get(), Level, Z_DEFLATED, -WindowBits, MemoryLevel, Strategy,
                       ZLIB_VERSION, static_cast<int>(sizeof(z_stream))) != Z_OK) {
     delete C.Deflate.release(); // nothing to end

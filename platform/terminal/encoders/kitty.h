@@ -42,7 +42,6 @@ struct KittyCanvas {
   std::vector<uint8_t> Above;                    // room for a screen row while they are packed
   std::vector<uint8_t> Png;                      // the image file
   std::unique_ptr<z_stream, DeflateEnd> Deflate; // made for the layout, reset for every image
-  uint8_t ZlibHeader[2] = {};                    // what the zlib stream begins with
   bool Repaint = true; // the next output clears the screen and sends the image
   std::string Out;     // terminal output of the last WriteKitty; empty when unchanged
 };
