@@ -82,11 +82,11 @@ export async function launchChromium() {
       if (exceptionDetails) throw new Error(`${expression}: ${exceptionDetails.text}`);
       return result.value;
     },
-    // The commands still without an answer, and for how long, for a test that has run out of
-    // time to say what it waited for.
+    // The commands still without an answer, and for how many seconds, for a test to see a
+    // stalled browser and say what it waits for.
     waiting() {
       return [...pending.values()].map(({ method, sent }) =>
-        `${method} for ${((Date.now() - sent) / 1000).toFixed(1)} s`);
+        ({ method, seconds: (Date.now() - sent) / 1000 }));
     },
     // Ends the browser at once, for a test that has run out of time.
     kill() {

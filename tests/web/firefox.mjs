@@ -56,7 +56,7 @@ export async function launchFirefox() {
 
   const send = (method, params = {}) => new Promise((resolve, reject) => {
     const id = nextId++;
-    pending.set(id, { resolve, reject, method });
+    pending.set(id, { resolve, reject, method, sent: Date.now() });
     socket.send(JSON.stringify({ id, method, params }));
   });
   await send('session.new', { capabilities: {} });
@@ -83,6 +83,11 @@ export async function launchFirefox() {
         actions: [{ type: 'key', id: 'keyboard', actions: keys.flatMap((value) =>
           [{ type: 'keyDown', value }, { type: 'keyUp', value }]) }],
       });
+    },
+    // The commands still without an answer, and for how many seconds.
+    waiting() {
+      return [...pending.values()].map(({ method, sent }) =>
+        ({ method, seconds: (Date.now() - sent) / 1000 }));
     },
     // Ends the browser at once, for a test that has run out of time.
     kill: () => child.kill('SIGKILL'),

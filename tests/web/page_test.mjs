@@ -892,17 +892,26 @@ async function expectEnding(browser, url, press, text) {
 if (!Cases[caseName]) fail(`no case ${caseName}`);
 const url = /^https?:/.test(page) ? page : await serve(page);
 let browser;
-const watchdog = setTimeout(() => {
+// A case fails when the browser has left a command unanswered for StallS, naming the commands
+// it waits for, or when it has not ended within RunS however busy it kept: on a loaded machine
+// a case may take many times its usual time and still be sound.
+const StallS = 120, RunS = 900;
+const startedAt = Date.now();
+const watchdog = setInterval(() => {
   const waiting = browser?.waiting?.() ?? [];
-  console.error(`FAIL: ${caseName} did not finish within 240 s` +
-    (waiting.length ? `; still waiting for ${waiting.join(', ')}` : ''));
+  const stalled = waiting.some(({ seconds }) => seconds >= StallS);
+  if (!stalled && Date.now() - startedAt < RunS * 1000) return;
+  console.error(`FAIL: ${caseName} ` +
+    (stalled ? `stalled: a command unanswered for ${StallS} s` : `did not end within ${RunS} s`) +
+    (waiting.length ? `; still waiting for ${waiting.map(({ method, seconds }) =>
+      `${method} for ${seconds.toFixed(1)} s`).join(', ')}` : ''));
   browser?.kill();
   process.exit(1);
-}, 240000);
+}, 1000);
 browser = caseName === 'firefox' ? await launchFirefox() : await launchChromium();
 try {
   await Cases[caseName](browser, url);
 } finally {
-  clearTimeout(watchdog);
+  clearInterval(watchdog);
   await browser.close();
 }
