@@ -41,13 +41,14 @@ start_x() {
   within 30 "the X server's answer" xprop -root _XKB_RULES_NAMES >/dev/null
 }
 
-# WINDOW := the window of process PID named NAME, once it is there; then a window manager puts
-# it in a frame. The manager comes second: it takes over the windows already there as it
-# starts, while a window mapped during its start can be missed.
+# WINDOW := the window of process PID named NAME, once it is mapped; then a window manager puts
+# it in a frame. The manager comes second: it takes over the windows already mapped as it
+# starts, while a window mapped during its start can be missed, so one that has been made but
+# not yet mapped is not taken.
 frame_window() {
   # xdotool's search fails when a window goes away while it looks, as the program's own may.
   found() {
-    WINDOW=$(xdotool search --all --pid "$1" --name "$2" 2>/dev/null | head -1) &&
+    WINDOW=$(xdotool search --all --onlyvisible --pid "$1" --name "$2" 2>/dev/null | head -1) &&
       [ -n "$WINDOW" ]
   }
   within 30 "a window named $2" found "$1" "$2"
