@@ -46,6 +46,15 @@ LAUNCH
   echo "$STATE/cube-on-weston"
 }
 
+# Waits until the Wayland compositor whose socket "cube" is in RUNTIME answers a client: it makes
+# the socket before it serves it, and on a loaded machine a client that comes in between can
+# wait longer than cube gives a compositor to answer.
+await_weston() {
+  within 10 "weston's socket" test -S "$1/cube"
+  within 30 "weston's answer" env XDG_RUNTIME_DIR="$1" WAYLAND_DISPLAY=cube \
+    timeout 5 wayland-info >/dev/null 2>&1
+}
+
 # Lets the shell start cube and waits until it runs.
 run_cube() {
   touch "$STATE/go"

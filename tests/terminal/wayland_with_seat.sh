@@ -17,7 +17,7 @@ within 30 "the X server" test -s "$STATE/display"
 DISPLAY=":$(cat "$STATE/display")" XDG_RUNTIME_DIR=$runtime weston --backend=x11-backend.so \
   --socket=cube --idle-time=0 --no-config >"$STATE/weston.log" 2>&1 &
 weston=$!
-within 10 "weston's socket" test -S "$runtime/cube"
+await_weston "$runtime"
 
 start_terminal "$(on_weston "$1" "$runtime")"
 run_cube

@@ -11,7 +11,7 @@ XDG_RUNTIME_DIR=$runtime weston --backend=headless-backend.so --socket=cube --id
   --no-config >"$STATE/weston.log" 2>&1 &
 weston=$!
 trap 'stop_child "$weston"; tmux -S "$SOCKET" kill-server 2>/dev/null || true; rm -rf "$STATE"' EXIT
-within 10 "weston's socket" test -S "$runtime/cube"
+await_weston "$runtime"
 
 start_terminal "$(on_weston "$1" "$runtime")"
 run_cube
