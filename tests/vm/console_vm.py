@@ -115,10 +115,13 @@ class Serial:
         return within(seconds, f"{pattern!r} on the serial line", found, step=0)
 
     def await_shell(self, seconds):
-        """Waits for the shell to answer: what is typed before it reads may be lost."""
+        """Waits for the shell to answer: what is typed before it reads may be lost, the start
+        of a line with it. The question has no quote, and every end of it closes as many
+        parentheses as it opens or more: whatever end of it the shell gets, it waits for no more
+        of a command."""
         def answers():
             start = len(self.log)
-            self.sock.sendall(b'echo "@@UP"$((6*7))\n')
+            self.sock.sendall(b"echo @@UP$((6*7))\n")
             until = time.monotonic() + 1
             while time.monotonic() < until:
                 self.receive()
